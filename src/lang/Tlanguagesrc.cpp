@@ -1,0 +1,3 @@
+#include "lang/Tlanguagesrc.h"
+
+TStringRes stringRes;

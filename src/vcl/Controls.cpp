@@ -1,0 +1,442 @@
+#include "vcl/Controls.hpp"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
+
+#include "vcl/Forms.hpp"
+
+namespace {
+
+const wchar_t kObjectProp[] = L"VclObject";
+// The control's name as a global atom, so that a test driver in another
+// process can find a control by name (GetPropW + GlobalGetAtomNameW).
+const wchar_t kNameProp[] = L"VclName";
+
+HINSTANCE instance() { return GetModuleHandleW(nullptr); }
+
+HBRUSH brushFor(TColor color) {
+    static std::map<COLORREF, HBRUSH> brushes;  // live for the whole process
+    COLORREF rgb = resolveColor(color);
+    auto it = brushes.find(rgb);
+    if (it != brushes.end()) return it->second;
+    HBRUSH brush = CreateSolidBrush(rgb);
+    brushes.emplace(rgb, brush);
+    return brush;
+}
+
+int nextControlId() {
+    static int id = 1000;
+    return ++id;
+}
+
+}  // namespace
+
+COLORREF resolveColor(TColor color) {
+    return (color & 0x80000000u) ? GetSysColor(static_cast<int>(color & 0xFFu)) : color;
+}
+
+// ---- TControl --------------------------------------------------------------
+
+TControl::TControl(TWinControl* parent, const wchar_t* name) : parent_(parent), name_(name ? name : L"") {}
+
+TControl::~TControl() {
+    if (hwnd_) {
+        RemovePropW(hwnd_, kObjectProp);
+        RemovePropW(hwnd_, kNameProp);
+        DestroyWindow(hwnd_);
+    }
+    if (nameAtom_) GlobalDeleteAtom(nameAtom_);
+}
+
+void TControl::create(const wchar_t* className, DWORD style, DWORD exStyle) {
+    HWND parentWnd = parent_ ? parent_->Handle() : nullptr;
+    hwnd_ = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
+                            0, 0, 0, 0, parentWnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId())), instance(),
+                            this);
+    if (!hwnd_) return;
+    SetPropW(hwnd_, kObjectProp, this);
+    if (!name_.empty()) {
+        nameAtom_ = GlobalAddAtomW(name_.c_str());
+        SetPropW(hwnd_, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(nameAtom_)));
+    }
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(fontStyles_)), FALSE);
+    // Creation order is z-order, first on top, as in a dialog template.
+    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TControl* TControl::fromHandle(HWND hwnd) {
+    return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kObjectProp)) : nullptr;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    design_ = {left, top, left + width, top + height};
+    int dx = 0, dy = 0;
+    if (parent_ && parent_->Handle()) {
+        RECT client;
+        GetClientRect(parent_->Handle(), &client);
+        if (parent_->designClient.cx) {
+            dx = client.right - parent_->designClient.cx;
+            dy = client.bottom - parent_->designClient.cy;
+        }
+    }
+    applyAnchors(dx, dy);
+}
+
+void TControl::recordDesignBounds() { design_ = BoundsRect(); }
+
+RECT TControl::BoundsRect() const {
+    RECT r{};
+    if (!hwnd_) return r;
+    GetWindowRect(hwnd_, &r);
+    HWND parentWnd = GetParent(hwnd_);
+    if (parentWnd && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD))
+        MapWindowPoints(nullptr, parentWnd, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void TControl::applyAnchors(int dx, int dy) {
+    if (!hwnd_) return;
+    int left = design_.left, top = design_.top;
+    int width = design_.right - design_.left, height = design_.bottom - design_.top;
+    bool l = Anchors & akLeft, r = Anchors & akRight, t = Anchors & akTop, b = Anchors & akBottom;
+    if (l && r) width += dx;
+    else if (r) left += dx;
+    else if (!l) left += dx / 2;
+    if (t && b) height += dy;
+    else if (b) top += dy;
+    else if (!t) top += dy / 2;
+    MoveWindow(hwnd_, left, top, std::max(width, 0), std::max(height, 0), TRUE);
+}
+
+bool TControl::Visible() const { return hwnd_ && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE); }
+
+void TControl::SetVisible(bool visible) {
+    if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+}
+
+bool TControl::Enabled() const { return hwnd_ && IsWindowEnabled(hwnd_); }
+
+void TControl::SetEnabled(bool enabled) {
+    if (hwnd_) EnableWindow(hwnd_, enabled);
+}
+
+UnicodeString TControl::Caption() const {
+    if (!hwnd_) return UnicodeString();
+    int n = GetWindowTextLengthW(hwnd_);
+    UnicodeString text(static_cast<size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(hwnd_, &text[0], n + 1);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+void TControl::SetCaption(const UnicodeString& text) {
+    if (hwnd_) SetWindowTextW(hwnd_, text.c_str());
+}
+
+void TControl::SetFontStyle(unsigned styles) {
+    fontStyles_ = styles;
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(styles)), TRUE);
+}
+
+void TControl::BringToFront() {
+    if (hwnd_) SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TControl::Click() {
+    if (!OnClick) return;
+    try {
+        OnClick(this);
+    } catch (...) {
+        Application->HandleException();
+    }
+}
+
+// ---- TWinControl -----------------------------------------------------------
+
+void TWinControl::registerContainerClass(const wchar_t* className) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(instance(), className, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = containerProc;
+    wc.hInstance = instance();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(instance(), L"MAINICON");
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+}
+
+LRESULT CALLBACK TWinControl::containerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        static_cast<TWinControl*>(cs->lpCreateParams)->hwnd_ = hwnd;
+    }
+    auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self || msg == WM_NCDESTROY) {
+        if (msg == WM_NCDESTROY) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    return self->handleMessage(msg, wp, lp);
+}
+
+LRESULT TWinControl::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_COMMAND:
+        // BN_CLICKED and STN_CLICKED are both 0.
+        if (lp && HIWORD(wp) == BN_CLICKED) {
+            if (TControl* child = fromHandle(reinterpret_cast<HWND>(lp))) child->Click();
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        if (TControl* child = fromHandle(reinterpret_cast<HWND>(lp))) {
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, resolveColor(child->FontColor()));
+            SetBkColor(dc, resolveColor(child->Color()));
+            return reinterpret_cast<LRESULT>(brushFor(child->Color()));
+        }
+        break;
+    case WM_SETCURSOR: {
+        TControl* child = fromHandle(reinterpret_cast<HWND>(wp));
+        if (child && child->HandCursor() && LOWORD(lp) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        break;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        paintBackground(dc, client);
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
+    case WM_SIZE:
+        layoutChildren();
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void TWinControl::paintBackground(HDC dc, const RECT& client) { FillRect(dc, &client, brushFor(color_)); }
+
+void TWinControl::layoutChildren() {
+    if (!hwnd_ || !designClient.cx) return;
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    int dx = client.right - designClient.cx, dy = client.bottom - designClient.cy;
+    for (auto& child : children_) child->applyAnchors(dx, dy);
+}
+
+bool TWinControl::showing() const {
+    for (HWND h = hwnd_; h; h = GetParent(h)) {
+        if (!(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) || !IsWindowEnabled(h)) return false;
+        if (!(GetWindowLongW(h, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return hwnd_ != nullptr;
+}
+
+void TWinControl::collectTabStops(std::vector<TWinControl*>& out) {
+    std::vector<TWinControl*> ordered;
+    for (auto& child : children_)
+        if (auto* win = dynamic_cast<TWinControl*>(child.get())) ordered.push_back(win);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* win : ordered) {
+        if (!win->Visible() || !win->Enabled()) continue;
+        if (!win->children_.empty()) win->collectTabStops(out);
+        else if (win->TabStop) out.push_back(win);
+    }
+}
+
+// ---- concrete controls -----------------------------------------------------
+
+TPanel::TPanel(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
+    registerContainerClass(L"TPanel");
+    TabStop = false;
+    create(L"TPanel", WS_CLIPCHILDREN);
+}
+
+void TPanel::paintBackground(HDC dc, const RECT& client) {
+    TWinControl::paintBackground(dc, client);
+    if (BevelOuter) {
+        RECT r = client;
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    }
+}
+
+TLabel::TLabel(TWinControl* parent, const wchar_t* name) : TControl(parent, name) {
+    create(L"STATIC", SS_LEFT | SS_NOTIFY | SS_NOPREFIX);
+}
+
+void TLabel::SetCaptionSized(const UnicodeString& text) {
+    SetCaption(text);
+    if (!AutoSize || !hwnd_) return;
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, vclFont(fontStyles_));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    design_.right = design_.left + r.right;
+    design_.bottom = design_.top + std::max<LONG>(r.bottom, 13);
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right, std::max<LONG>(r.bottom, 13),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK TShape::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (auto* self = static_cast<TShape*>(fromHandle(hwnd))) {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            HBRUSH brush = brushFor(self->BrushColor);
+            FillRect(dc, &r, brush);
+            HBRUSH pen = brushFor(self->PenColor);
+            FrameRect(dc, &r, pen);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TShape::TShape(TWinControl* parent, const wchar_t* name) : TControl(parent, name) {
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance(), L"TShape", &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = instance();
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = L"TShape";
+        RegisterClassExW(&wc);
+    }
+    create(L"TShape", 0);
+}
+
+LRESULT CALLBACK TImage::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<TImage*>(fromHandle(hwnd));
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HWND parent = GetParent(hwnd);
+        HBRUSH bg = reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                          reinterpret_cast<WPARAM>(dc),
+                                                          reinterpret_cast<LPARAM>(hwnd)));
+        FillRect(dc, &r, bg ? bg : GetSysColorBrush(COLOR_BTNFACE));
+        if (self && self->bitmap_) {
+            BITMAP bm{};
+            GetObjectW(self->bitmap_, sizeof bm, &bm);
+            HDC mem = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(mem, self->bitmap_);
+            SetStretchBltMode(dc, HALFTONE);
+            if (self->Stretch)
+                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+            else
+                BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONUP:
+        if (self) self->Click();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+TImage::TImage(TWinControl* parent, const wchar_t* name) : TControl(parent, name) {
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance(), L"TImage", &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = instance();
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = L"TImage";
+        RegisterClassExW(&wc);
+    }
+    create(L"TImage", 0);
+}
+
+TImage::~TImage() {
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+void TImage::loadBitmapResource(const wchar_t* resourceName) {
+    if (bitmap_) DeleteObject(bitmap_);
+    bitmap_ = static_cast<HBITMAP>(LoadImageW(instance(), resourceName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    invalidate();
+}
+
+TBitBtn::TBitBtn(TWinControl* parent, const wchar_t* name) : TButtonControl(parent, name) {
+    create(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP);
+}
+
+TCheckBox::TCheckBox(TWinControl* parent, const wchar_t* name) : TButtonControl(parent, name) {
+    create(L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
+}
+
+bool TCheckBox::Checked() const { return hwnd_ && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool checked) {
+    if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+TEdit::TEdit(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
+    color_ = clWindow;
+    create(L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+}
+
+TMemo::TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool border)
+    : TWinControl(parent, name) {
+    color_ = clWindow;
+    create(L"EDIT",
+           ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL |
+               WS_TABSTOP | (readOnly ? ES_READONLY : 0),
+           border ? WS_EX_CLIENTEDGE : 0);
+    // No 32 KB default cap on what the log can hold.
+    if (hwnd_) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+}
+
+void TMemo::addLine(const UnicodeString& line) {
+    if (!hwnd_) return;
+    int end = GetWindowTextLengthW(hwnd_);
+    SendMessageW(hwnd_, EM_SETSEL, end, end);
+    UnicodeString text = line + L"\r\n";
+    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int TMemo::lineCount() const {
+    UnicodeString text = Caption();
+    int lines = 0;
+    for (size_t pos = 0; (pos = text.find(L"\r\n", pos)) != UnicodeString::npos; pos += 2) ++lines;
+    return lines;
+}
+
+TStatusBar::TStatusBar(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
+    TabStop = false;
+    create(STATUSCLASSNAMEW, SBARS_SIZEGRIP);
+}
+
+void TStatusBar::applyAnchors(int, int) {
+    if (hwnd_) SendMessageW(hwnd_, WM_SIZE, 0, 0);
+}

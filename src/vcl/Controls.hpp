@@ -1,0 +1,203 @@
+// Controls of our VCL stand-in: each one a thin wrapper over a real Win32
+// child window. Controls are created with their parent and destroyed with it;
+// the parent owns them.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "vcl/Classes.hpp"
+
+enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = unsigned;
+constexpr TAnchors akAll = akLeft | akTop | akRight | akBottom;
+
+enum TFontStyle : unsigned { fsBold = 1, fsUnderline = 2 };
+
+using TColor = COLORREF;
+constexpr TColor clWhite = RGB(255, 255, 255);
+constexpr TColor clBlack = RGB(0, 0, 0);
+constexpr TColor clBlue = RGB(0, 0, 255);
+// System colours are resolved when painted, as the VCL does.
+constexpr TColor clBtnFace = 0x80000000u | COLOR_BTNFACE;
+constexpr TColor clWindow = 0x80000000u | COLOR_WINDOW;
+constexpr TColor clWindowText = 0x80000000u | COLOR_WINDOWTEXT;
+COLORREF resolveColor(TColor color);
+
+class TWinControl;
+
+class TControl : public TObject {
+public:
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    HWND Handle() const { return hwnd_; }
+    TWinControl* Parent() const { return parent_; }
+    const UnicodeString& Name() const { return name_; }
+
+    // Position relative to the parent's client area, in pixels.
+    void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const;
+    TAnchors Anchors = akLeft | akTop;
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    UnicodeString Caption() const;
+    void SetCaption(const UnicodeString& text);
+    UnicodeString Text() const { return Caption(); }
+    void SetText(const UnicodeString& text) { SetCaption(text); }
+
+    void SetFontStyle(unsigned styles);
+    void SetColor(TColor color) { color_ = color; invalidate(); }
+    void SetFontColor(TColor color) { fontColor_ = color; invalidate(); }
+    TColor Color() const { return color_; }
+    TColor FontColor() const { return fontColor_; }
+    void SetHandCursor(bool hand) { handCursor_ = hand; }
+    bool HandCursor() const { return handCursor_; }
+    // Keeps the control above its siblings (topmost first is creation order).
+    void BringToFront();
+
+    TNotifyEvent OnClick;
+    // Raises OnClick; an exception from the handler goes to the application's
+    // error box, the way the VCL treats any event.
+    void Click();
+
+    // Recomputes the position from the design rectangle and the anchors after
+    // the parent's client area changed by (dx, dy) from its design size.
+    virtual void applyAnchors(int dx, int dy);
+    static TControl* fromHandle(HWND hwnd);
+    // Keeps the design rectangle for the anchors; the parent records its own.
+    void recordDesignBounds();
+
+protected:
+    TControl(TWinControl* parent, const wchar_t* name);
+    void create(const wchar_t* className, DWORD style, DWORD exStyle = 0);
+    void invalidate() { if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE); }
+
+    HWND hwnd_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    UnicodeString name_;
+    RECT design_{};
+    TColor color_ = clBtnFace;
+    TColor fontColor_ = clWindowText;
+    bool handCursor_ = false;
+    unsigned fontStyles_ = 0;
+    ATOM nameAtom_ = 0;
+};
+
+// A control that holds others and takes part in the tab order.
+class TWinControl : public TControl {
+public:
+    int TabOrder = 0;
+    bool TabStop = true;
+    // Children in creation order; owned.
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
+    template <class T, class... Args>
+    T* add(Args&&... args) {
+        auto child = std::unique_ptr<T>(new T(this, std::forward<Args>(args)...));
+        T* raw = child.get();
+        children_.push_back(std::move(child));
+        return raw;
+    }
+    // Client size the children's anchors were designed against.
+    SIZE designClient{};
+    void setDesignClient(int width, int height) { designClient = {width, height}; }
+    void layoutChildren();
+    // Visible, enabled tab stops below this control, in tab order.
+    void collectTabStops(std::vector<TWinControl*>& out);
+    bool showing() const;
+
+protected:
+    using TControl::TControl;
+    // The window procedure that all our containers share.
+    static LRESULT CALLBACK containerProc(HWND, UINT, WPARAM, LPARAM);
+    virtual LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    virtual void paintBackground(HDC dc, const RECT& client);
+    static void registerContainerClass(const wchar_t* className);
+
+    std::vector<std::unique_ptr<TControl>> children_;
+};
+
+class TPanel : public TWinControl {
+public:
+    TPanel(TWinControl* parent, const wchar_t* name);
+    bool BevelOuter = true;
+
+protected:
+    void paintBackground(HDC dc, const RECT& client) override;
+};
+
+class TLabel : public TControl {
+public:
+    TLabel(TWinControl* parent, const wchar_t* name);
+    // Grows the label to its caption, as the VCL's AutoSize does.
+    bool AutoSize = true;
+    void SetCaptionSized(const UnicodeString& text);
+};
+
+class TShape : public TControl {
+public:
+    TShape(TWinControl* parent, const wchar_t* name);
+    TColor BrushColor = clWhite;
+    TColor PenColor = clBlack;
+    static LRESULT CALLBACK proc(HWND, UINT, WPARAM, LPARAM);
+};
+
+class TImage : public TControl {
+public:
+    TImage(TWinControl* parent, const wchar_t* name);
+    ~TImage() override;
+    // Takes a bitmap resource of the executable.
+    void loadBitmapResource(const wchar_t* resourceName);
+    bool Stretch = false;
+    static LRESULT CALLBACK proc(HWND, UINT, WPARAM, LPARAM);
+
+private:
+    HBITMAP bitmap_ = nullptr;
+};
+
+class TButtonControl : public TWinControl {
+protected:
+    using TWinControl::TWinControl;
+};
+
+class TBitBtn : public TButtonControl {
+public:
+    TBitBtn(TWinControl* parent, const wchar_t* name);
+};
+using TButton = TBitBtn;
+
+class TCheckBox : public TButtonControl {
+public:
+    TCheckBox(TWinControl* parent, const wchar_t* name);
+    bool Checked() const;
+    // Unlike a click, setting the state from code raises no OnClick.
+    void SetChecked(bool checked);
+};
+
+class TEdit : public TWinControl {
+public:
+    TEdit(TWinControl* parent, const wchar_t* name);
+};
+
+class TMemo : public TWinControl {
+public:
+    TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool border);
+    // Appends one line (the text gets a CR LF after it).
+    void addLine(const UnicodeString& line);
+    void Clear() { SetCaption(UnicodeString()); }
+    int lineCount() const;
+};
+
+// Sits on the parent's bottom edge by itself; anchors do not apply.
+class TStatusBar : public TWinControl {
+public:
+    TStatusBar(TWinControl* parent, const wchar_t* name);
+    void applyAnchors(int, int) override;
+};

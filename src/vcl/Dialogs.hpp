@@ -1,0 +1,27 @@
+// Message boxes and the file-open dialog.
+#pragma once
+#include "vcl/Controls.hpp"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+using TMsgDlgButtons = unsigned;
+enum TModalResult : int { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrYes = IDYES, mrNo = IDNO };
+
+// A modal message box of our own: a standard dialog window (#32770) with the
+// text in the static control 0xFFFF. Titles and button captions are the
+// platform's German ones, whatever language the program's texts are in.
+int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+
+// The same box with a title of the caller's choosing (the application's error box).
+int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
+                   TMsgDlgButtons buttons);
+
+class TOpenDialog : public TObject {
+public:
+    // Pairs of description and pattern separated by '|'.
+    UnicodeString Filter;
+    UnicodeString InitialDir;
+    UnicodeString FileName;
+    // True when the user chose a file; FileName then holds its full path.
+    bool Execute(HWND owner);
+};

@@ -1,0 +1,163 @@
+#include "vcl/Forms.hpp"
+
+#include <commctrl.h>
+
+#include <exception>
+
+#include "vcl/Dialogs.hpp"
+#include "vcl/SysUtils.hpp"
+
+namespace {
+TApplication theApplication;
+}
+TApplication* Application = &theApplication;
+
+HFONT vclFont(unsigned styles) {
+    static HFONT fonts[4] = {};
+    styles &= 3;
+    if (!fonts[styles]) {
+        LOGFONTW lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = (styles & fsBold) ? FW_BOLD : FW_NORMAL;
+        lf.lfUnderline = (styles & fsUnderline) ? TRUE : FALSE;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lstrcpyW(lf.lfFaceName, L"Tahoma");
+        fonts[styles] = CreateFontIndirectW(&lf);
+    }
+    return fonts[styles];
+}
+
+// ---- TForm -----------------------------------------------------------------
+
+TForm::TForm(const wchar_t* className, const UnicodeString& caption, int clientWidth, int clientHeight)
+    : TWinControl(nullptr, className) {
+    registerContainerClass(className);
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    RECT r{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    // poScreenCenter
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    CreateWindowExW(WS_EX_APPWINDOW, className, caption.c_str(), style, x, y, width, height, nullptr,
+                    nullptr, GetModuleHandleW(nullptr), static_cast<TWinControl*>(this));
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(0)), FALSE);
+    setDesignClient(clientWidth, clientHeight);
+}
+
+TForm::~TForm() {
+    // Children go first, while the window they live in still exists.
+    children_.clear();
+}
+
+void TForm::Show() {
+    if (OnShow) {
+        try {
+            OnShow(this);
+        } catch (...) {
+            Application->HandleException();
+        }
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    UpdateWindow(hwnd_);
+    SetForegroundWindow(hwnd_);
+    std::vector<TWinControl*> stops;
+    collectTabStops(stops);
+    if (!stops.empty()) SetFocus(stops.front()->Handle());
+}
+
+void TForm::Close() {
+    if (Application->MainForm() == this) {
+        ShowWindow(hwnd_, SW_HIDE);
+        Application->Terminate();
+    } else {
+        ShowWindow(hwnd_, SW_HIDE);
+    }
+}
+
+void TForm::selectNext(bool forward) {
+    std::vector<TWinControl*> stops;
+    collectTabStops(stops);
+    if (stops.empty()) return;
+    HWND focus = GetFocus();
+    int current = -1;
+    for (size_t i = 0; i < stops.size() && current < 0; ++i)
+        if (stops[i]->Handle() == focus || IsChild(stops[i]->Handle(), focus)) current = static_cast<int>(i);
+    int n = static_cast<int>(stops.size());
+    int next = current < 0 ? (forward ? 0 : n - 1) : (current + (forward ? 1 : n - 1)) % n;
+    SetFocus(stops[static_cast<size_t>(next)]->Handle());
+}
+
+LRESULT TForm::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) {
+        Close();
+        return 0;
+    }
+    return TWinControl::handleMessage(msg, wp, lp);
+}
+
+// ---- TApplication ----------------------------------------------------------
+
+TApplication::~TApplication() {
+    mainForm_ = nullptr;
+    forms_.clear();
+}
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+void TApplication::Run() {
+    if (!mainForm_ || terminated_) return;
+    mainForm_->Show();
+    MSG msg;
+    while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // The platform's dialog navigation follows the z-order; ours follows
+        // each control's TabOrder, so Tab is handled here.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+            HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+            for (auto& form : forms_) {
+                if (form->Handle() == top) {
+                    form->selectNext(GetKeyState(VK_SHIFT) >= 0);
+                    top = nullptr;
+                    break;
+                }
+            }
+            if (!top) continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void TApplication::Terminate() {
+    if (!terminated_) PostQuitMessage(0);
+    terminated_ = true;
+}
+
+UnicodeString TApplication::ExeName() const { return ParamStr(0); }
+
+UnicodeString TApplication::Title() const {
+    UnicodeString name = ExtractFileName(ExeName());
+    size_t dot = name.rfind(L'.');
+    return dot == UnicodeString::npos ? name : name.substr(0, dot);
+}
+
+void TApplication::ShowException(const Exception& e) {
+    UnicodeString text = e.Message;
+    if (!text.empty() && text.back() > L'.') text += L'.';
+    showMessageBox(Title(), text, mtError, mbOK);
+}
+
+void TApplication::HandleException() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::exception& e) {
+        ShowException(Exception(fromAnsi(e.what())));
+    } catch (...) {
+        ShowException(Exception(UnicodeString()));
+    }
+}

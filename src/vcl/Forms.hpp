@@ -1,0 +1,63 @@
+// Forms and the application object.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "vcl/Controls.hpp"
+
+class TForm : public TWinControl {
+public:
+    // A top-level window of its own window class `className` whose client area
+    // is clientWidth x clientHeight, centred on the screen, not yet shown.
+    TForm(const wchar_t* className, const UnicodeString& caption, int clientWidth, int clientHeight);
+    ~TForm() override;
+
+    TNotifyEvent OnShow;
+    // Raises OnShow, then shows the window.
+    void Show();
+    // Closing the main form ends the application's message loop.
+    void Close();
+    // Moves the focus to the next (or previous) tab stop, in tab order.
+    void selectNext(bool forward);
+
+protected:
+    LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+};
+
+class TApplication : public TObject {
+public:
+    ~TApplication() override;
+    void Initialize();
+    bool MainFormOnTaskBar = false;
+
+    template <class T>
+    void CreateForm(T*& reference) {
+        auto form = std::unique_ptr<T>(new T());
+        reference = form.get();
+        if (!mainForm_) mainForm_ = form.get();
+        forms_.push_back(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm_; }
+    // Shows the main form and runs the message loop until it closes or
+    // Terminate is called.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // The default error box: the application's title, the message with a full
+    // stop added unless it already ends in punctuation, an error icon and OK.
+    void ShowException(const Exception& e);
+    // For catch blocks around events: shows whatever is being handled.
+    void HandleException();
+    UnicodeString ExeName() const;
+    UnicodeString Title() const;
+
+private:
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// The font of every control: Tahoma at height -11 (8 pt) with the given styles.
+HFONT vclFont(unsigned styles);

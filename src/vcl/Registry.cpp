@@ -1,0 +1,36 @@
+#include "vcl/Registry.hpp"
+
+#include <vector>
+
+bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
+    CloseKey();
+    HKEY opened = nullptr;
+    LONG rc;
+    if (canCreate)
+        rc = RegCreateKeyExW(RootKey, key.c_str(), 0, nullptr, 0, access_, nullptr, &opened, nullptr);
+    else
+        rc = RegOpenKeyExW(RootKey, key.c_str(), 0, access_, &opened);
+    if (rc != ERROR_SUCCESS) return false;
+    current_ = opened;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    if (current_) RegCloseKey(current_);
+    current_ = nullptr;
+}
+
+UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
+    if (!current_) return UnicodeString();
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return UnicodeString();
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw ERegistryException(L"Ungültiger Datentyp für '" + name + L"'");
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD bytes = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
+    if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                         &bytes) != ERROR_SUCCESS)
+        return UnicodeString();
+    return UnicodeString(data.data());  // up to the first zero
+}

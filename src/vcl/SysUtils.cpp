@@ -1,0 +1,123 @@
+#include "vcl/SysUtils.hpp"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+
+bool FileExists(const UnicodeString& path) {
+    DWORD attr = GetFileAttributesW(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const UnicodeString& path) {
+    if (path.empty()) return false;
+    DWORD attr = GetFileAttributesW(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const UnicodeString& path) {
+    if (path.empty()) throw EInOutError(L"Verzeichnis kann nicht erstellt werden", ERROR_BAD_PATHNAME);
+    UnicodeString dir = ExcludeTrailingPathDelimiter(path);
+    // A drive ("C:") or a share root ends the recursion; it exists or it doesn't.
+    if (dir.size() < 3 || DirectoryExists(dir)) return DirectoryExists(IncludeTrailingPathDelimiter(dir));
+    UnicodeString parent = ExtractFilePath(dir);
+    if (parent == dir) return false;
+    if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
+    return CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool DeleteFileW(const UnicodeString& path) { return ::DeleteFileW(path.c_str()) != 0; }
+
+UnicodeString IncludeTrailingPathDelimiter(const UnicodeString& path) {
+    if (!path.empty() && path.back() == L'\\') return path;
+    return path + L'\\';
+}
+
+UnicodeString ExcludeTrailingPathDelimiter(const UnicodeString& path) {
+    if (!path.empty() && path.back() == L'\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+UnicodeString ExtractFilePath(const UnicodeString& path) {
+    size_t pos = path.find_last_of(L"\\:");
+    return pos == UnicodeString::npos ? UnicodeString() : path.substr(0, pos + 1);
+}
+
+UnicodeString ExtractFileName(const UnicodeString& path) {
+    size_t pos = path.find_last_of(L"\\:");
+    return pos == UnicodeString::npos ? path : path.substr(pos + 1);
+}
+
+UnicodeString ChangeFileExt(const UnicodeString& path, const UnicodeString& ext) {
+    size_t pos = path.find_last_of(L".\\:");
+    if (pos == UnicodeString::npos || path[pos] != L'.') return path + ext;
+    return path.substr(0, pos) + ext;
+}
+
+UnicodeString ExpandFileName(const UnicodeString& path) {
+    if (path.empty()) return path;
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    UnicodeString out(n, L'\0');
+    n = GetFullPathNameW(path.c_str(), n, &out[0], nullptr);
+    out.resize(n);
+    return out;
+}
+
+UnicodeString LowerCase(const UnicodeString& text) {
+    UnicodeString out(text);
+    for (auto& c : out)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
+    return out;
+}
+
+UnicodeString SysErrorMessage(unsigned long code) {
+    LPWSTR buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    UnicodeString text = n && buffer ? UnicodeString(buffer, n) : UnicodeString();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+wchar_t userDecimalSeparator() {
+    wchar_t sep[8] = {};
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 1) return sep[0];
+    return L'.';
+}
+
+UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+    char buf[64];
+    if (format == ffFixed && std::isfinite(value)) {
+        // Round to `precision` significant digits first, as the VCL does, then
+        // print with `digits` decimals.
+        std::snprintf(buf, sizeof buf, "%.*e", precision > 0 ? precision - 1 : 0, value);
+        double rounded = std::strtod(buf, nullptr);
+        double magnitude = std::fabs(rounded);
+        if (magnitude >= std::pow(10.0, precision))
+            std::snprintf(buf, sizeof buf, "%.*E", precision > 0 ? precision - 1 : 0, value);
+        else
+            std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+    }
+    UnicodeString out;
+    wchar_t sep = userDecimalSeparator();
+    for (const char* p = buf; *p; ++p) out += (*p == '.') ? sep : static_cast<wchar_t>(*p);
+    return out;
+}
+
+UnicodeString createTempFileName() {
+    wchar_t dir[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, dir);
+    if (n == 0 || n > MAX_PATH || GetTempFileNameW(dir, L"tmp", 0, name) == 0) {
+        DWORD err = GetLastError();
+        throw EInOutError(SysErrorMessage(err), err);
+    }
+    return name;
+}

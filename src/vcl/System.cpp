@@ -1,0 +1,59 @@
+#include "vcl/System.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+
+// CommandLineToArgvW treats the first word with the special rules for
+// program paths, exactly as the C runtime does.
+struct ArgList {
+    LPWSTR* argv = nullptr;
+    int argc = 0;
+    ArgList() { argv = CommandLineToArgvW(GetCommandLineW(), &argc); }
+    ~ArgList() { if (argv) LocalFree(argv); }
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+};
+
+UnicodeString ownExePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return UnicodeString();
+        if (n < path.size()) { path.resize(n); return path; }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+int ParamCount() {
+    ArgList args;
+    return args.argv && args.argc > 0 ? args.argc - 1 : 0;
+}
+
+UnicodeString ParamStr(int index) {
+    if (index == 0) return ownExePath();
+    ArgList args;
+    if (!args.argv || index < 0 || index >= args.argc) return UnicodeString();
+    return args.argv[index];
+}
+
+AnsiString toAnsi(const UnicodeString& text) {
+    if (text.empty()) return AnsiString();
+    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                nullptr, 0, nullptr, nullptr);
+    AnsiString out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
+                        nullptr, nullptr);
+    return out;
+}
+
+UnicodeString fromAnsi(const AnsiString& text) {
+    if (text.empty()) return UnicodeString();
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    UnicodeString out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}

@@ -1,0 +1,31 @@
+// Linked only into the test build of the program: sends every trace line to
+// the file named by ARVEX_TRACE_FILE, UTF-8, each line followed by the record
+// separator 0x1E (lines may hold line feeds of their own).
+#include <windows.h>
+
+#include <cstdio>
+
+#include "system/Helper.h"
+
+namespace {
+
+void appendToTraceFile(const UnicodeString& line) {
+    wchar_t path[MAX_PATH];
+    if (!GetEnvironmentVariableW(L"ARVEX_TRACE_FILE", path, MAX_PATH)) return;
+    FILE* f = _wfopen(path, L"ab");
+    if (!f) return;
+    int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], n,
+                        nullptr, nullptr);
+    bytes += '\x1e';
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+struct Install {
+    Install() { setTraceObserver(appendToTraceFile); }
+} install;
+
+}  // namespace
