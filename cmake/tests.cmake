@@ -46,13 +46,24 @@ target_link_libraries(e2e_driver PUBLIC GTest::gtest ${WIN32_LIBS})
 target_compile_definitions(e2e_driver PUBLIC ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                            ARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
+# Tests named *_lang_e2e run once per system locale: German (0x0407), English
+# (0x0409) and Swiss German (0x0807, which gets English).
+set(ARVEX_TEST_LOCALES de_DE en_US de_CH)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE e2e_driver GTest::gtest_main)
   add_dependencies(${name} arvexInst arvexInst-trace ${ARVEX_FIXTURES})
-  arvex_discover(${name} RUN_SERIAL TRUE)
+  if(name MATCHES "_lang_e2e$")
+    foreach(locale ${ARVEX_TEST_LOCALES})
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                           TEST_SUFFIX ".${locale}"
+                           PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT "ARVEX_LOCALE=${locale}")
+    endforeach()
+  else()
+    arvex_discover(${name} RUN_SERIAL TRUE)
+  endif()
 endforeach()
 
 # Packaging checks run on the host, not under Wine.

@@ -93,6 +93,15 @@ LRESULT TForm::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         Close();
         return 0;
     }
+    // Lets an automation client (accessibility tools, the test driver) know
+    // when everything it posted before has been handled: posted messages are
+    // handled in order, so the echo of its ping comes after them. A modal box
+    // pumps them too, so a ping also comes back while a box waits for input.
+    static const UINT settlePing = RegisterWindowMessageW(L"VclSettlePing");
+    if (msg == settlePing) {
+        SetPropW(hwnd_, L"VclSettlePong", reinterpret_cast<HANDLE>(wp));
+        return 0;
+    }
     return TWinControl::handleMessage(msg, wp, lp);
 }
 

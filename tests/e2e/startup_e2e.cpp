@@ -1,0 +1,127 @@
+// Start-up decisions of the real program under Wine, watched through the
+// trace build: the two version branches, the "second" argument, the language
+// of the catalogue and the exit code.
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "testSupport.h"
+
+using namespace e2e;
+
+namespace {
+
+const std::wstring kSeparator =
+    L"---------------------------------------------------------------------------\n\n";
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = freshTempDir(L"startup");
+        trace_ = dir_ + L"trace.log";
+    }
+    void TearDown() override { removeTree(dir_); }
+
+    // Starts the trace build, waits for the wizard, closes it and returns the
+    // trace; the exit code must be 0.
+    std::vector<std::wstring> runAndClose(LaunchOptions o) {
+        o.traceFile = trace_;
+        auto app = App::launch(o);
+        if (!app || !app->waitForWizard()) return {};
+        PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
+        auto code = app->waitForExit();
+        EXPECT_EQ(code.value_or(12345), 0u);
+        return readTrace(trace_);
+    }
+
+    std::wstring dir_, trace_;
+};
+
+std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+bool contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int countPrefix(const std::vector<std::wstring>& lines, const std::wstring& prefix) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::wstring& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+TEST_F(Startup, OldWindowsTakesTheOldBranchWithoutArgumentLinesOrRelaunch) {
+    LaunchOptions o;
+    o.windowsVersion = L"winxp";
+    o.args = {L"second"};
+    auto lines = runAndClose(o);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], kSeparator);
+    EXPECT_EQ(lines[1], L"_tWinMain(): start, ParamCount() = 1");
+    EXPECT_EQ(countPrefix(lines, L"_tWinMain():_tWinMain start, ParamStr"), 0);
+    EXPECT_FALSE(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"));
+    EXPECT_EQ(countPrefix(lines, L"runSetup(): start, privileges = "), 1);
+    EXPECT_EQ(lines[lines.size() - 2], L"runSetup(): end");
+    EXPECT_EQ(lines.back(), L"_tWinMain(): end");
+}
+
+TEST_F(Startup, SecondRunOnWindows7GetsPrivilegeOne) {
+    LaunchOptions o;
+    o.windowsVersion = L"win7";
+    o.args = {L"SECOND", L"paramStr"};
+    auto lines = runAndClose(o);
+    std::vector<std::wstring> expected = {
+        kSeparator,
+        L"_tWinMain(): start, ParamCount() = 2",
+        L"_tWinMain():_tWinMain start, ParamStr( 0) = " + programPath(true),
+        L"_tWinMain():_tWinMain start, ParamStr( 1) = SECOND",
+        L"_tWinMain():ENV_MUTEX exists -> second run",
+        L"_tWinMain():call runSetup()",
+        L"runSetup(): start, privileges = 1",
+        L"runSetup(): end",
+        L"_tWinMain(): end",
+    };
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
+// Which first arguments mark the elevated second run.
+TEST_F(Startup, OnlyTheWordSecondAsFirstArgumentIsASecondRun) {
+    struct Row {
+        const wchar_t* rawArgs;
+        bool second;
+    } rows[] = {
+        {L"second", true},       {L"Second", true},         {L"SECOND user", true},
+        {L"seconds", false},     {L"\" second \"", false},  {L"first second", false},
+    };
+    for (const Row& row : rows) {
+        LaunchOptions o;
+        o.windowsVersion = L"win7";
+        o.rawArgs = row.rawArgs;
+        // A first run asks the elevation probe; under Wine it may relaunch, so
+        // only the branch line is looked at.
+        o.traceFile = trace_;
+        DeleteFileW(trace_.c_str());
+        auto app = App::launch(o);
+        ASSERT_TRUE(app);
+        bool sawBranch = false;
+        for (int i = 0; i < 1000 && !sawBranch; ++i) {
+            auto lines = readTrace(trace_);
+            sawBranch = contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run") ||
+                        contains(lines, L"_tWinMain():ENV_MUTEX does not exists -> first run");
+            if (!sawBranch) Sleep(10);
+        }
+        auto lines = readTrace(trace_);
+        EXPECT_EQ(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"), row.second)
+            << narrow(row.rawArgs);
+        if (app->waitForWizard(20000)) PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
+        app->waitForExit();
+    }
+}
+
+TEST_F(Startup, ClosingTheWizardExitsWithZero) {
+    auto app = App::launch({});
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->waitForWizard());
+    PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->waitForExit().value_or(12345), 0u);
+}
+
+}  // namespace
