@@ -1,13 +1,38 @@
 // The elevation probe and the elevated relaunch.
 #pragma once
+#include <windows.h>
+#include <shellapi.h>
+
 #include "vcl/System.hpp"
 
-// Nonzero on success; writes the token's elevation type and whether the user
-// is an administrator, depending on the path taken.
+// Asks about the current process's token: its elevation type (1 default,
+// 2 full, 3 limited) and whether its user is in the Administrators group.
+// Nonzero on success. Which out-value is written depends on the path:
+//   token not opened:          0, neither written;
+//   type 3 (limited):          the linked token's membership decides the
+//                              flag; 0 when the membership test fails;
+//   other types:               1, the flag from IsUserAnAdmin;
+//   no elevation type at all:  the flag from IsUserAnAdmin, type untouched.
 int GetProcessElevation(int* pElevationType, int* pIsAdmin);
 
 // Starts `exeName` (default: this program) through the shell's "runas" verb
-// with the five argument words (defaults: second paramStr version user
-// environ). True when the shell accepted the start.
+// in its own folder, with the five argument words joined by single blanks,
+// unquoted (defaults: second paramStr version user environ). Each empty
+// argument takes its default. True when the shell accepted the start; the new
+// process is not waited for.
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5);
+
+// The platform calls of both operations. Real tokens cannot be made to take
+// the other paths on demand, so tests swap these for scripted ones.
+struct ElevationApi {
+    BOOL(WINAPI* openProcessToken)(HANDLE process, DWORD access, PHANDLE token);
+    BOOL(WINAPI* getTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS infoClass, LPVOID info,
+                                      DWORD size, PDWORD returned);
+    BOOL(WINAPI* createWellKnownSid)(WELL_KNOWN_SID_TYPE type, PSID domain, PSID sid, DWORD* size);
+    BOOL(WINAPI* checkTokenMembership)(HANDLE token, PSID sid, PBOOL isMember);
+    BOOL(WINAPI* isUserAnAdmin)();
+    BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW* info);
+};
+extern const ElevationApi realElevationApi;
+extern ElevationApi elevationApi;

@@ -1,0 +1,55 @@
+// Owners of kernel handles. Two kinds, because Win32 marks "no handle" in two
+// ways: process, thread and token handles are empty at NULL; snapshot and file
+// handles are empty at INVALID_HANDLE_VALUE. Mixing the two closes a bogus
+// handle or leaks a real one.
+#pragma once
+#include <windows.h>
+
+struct NullIsEmpty {
+    static HANDLE empty() { return nullptr; }
+};
+struct InvalidIsEmpty {
+    static HANDLE empty() { return INVALID_HANDLE_VALUE; }
+};
+
+template <class Traits>
+class BasicHandle {
+public:
+    BasicHandle() = default;
+    explicit BasicHandle(HANDLE h) : h_(h) {}
+    ~BasicHandle() { reset(); }
+    BasicHandle(const BasicHandle&) = delete;
+    BasicHandle& operator=(const BasicHandle&) = delete;
+    BasicHandle(BasicHandle&& other) noexcept : h_(other.release()) {}
+    BasicHandle& operator=(BasicHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != Traits::empty(); }
+    explicit operator bool() const { return valid(); }
+    // For out-parameters such as OpenProcessToken's: closes what it held and
+    // hands out the emptied slot.
+    HANDLE* put() {
+        reset();
+        return &h_;
+    }
+    HANDLE release() {
+        HANDLE h = h_;
+        h_ = Traits::empty();
+        return h;
+    }
+    void reset(HANDLE h = Traits::empty()) {
+        if (h_ != Traits::empty()) CloseHandle(h_);
+        h_ = h;
+    }
+
+private:
+    HANDLE h_ = Traits::empty();
+};
+
+// Process, thread, token and event handles.
+using UniqueHandle = BasicHandle<NullIsEmpty>;
+// Tool-help snapshots and files.
+using UniqueSnapshotHandle = BasicHandle<InvalidIsEmpty>;
