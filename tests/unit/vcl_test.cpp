@@ -1,0 +1,168 @@
+// Our VCL stand-in: the message box, the file and string helpers and the
+// string list's file format.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <thread>
+
+#include "testSupport.h"
+#include "vcl/Classes.hpp"
+#include "vcl/Dialogs.hpp"
+#include "vcl/SysUtils.hpp"
+
+namespace {
+
+struct SeenBox {
+    std::wstring title, text;
+    std::vector<std::wstring> buttons;
+};
+
+std::wstring textOf(HWND h) {
+    wchar_t buf[1024] = {};
+    GetWindowTextW(h, buf, 1024);
+    return buf;
+}
+
+// Answers the next dialog of this process from another thread: records what
+// it shows, then presses the button captioned `press`, or, when `press` is
+// empty, sends IDCANCEL as the Esc key does.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::wstring press) : thread_([this, press] { run(press); }) {}
+    ~BoxAnswerer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    SeenBox finish() {
+        thread_.join();
+        return seen_;
+    }
+
+private:
+    void run(const std::wstring& press) {
+        HWND box = nullptr;
+        for (int i = 0; i < 1000 && !box; ++i) {
+            box = FindWindowW(L"#32770", nullptr);
+            if (!box || !IsWindowVisible(box)) {
+                box = nullptr;
+                Sleep(10);
+            }
+        }
+        if (!box) return;
+        seen_.title = textOf(box);
+        seen_.text = textOf(GetDlgItem(box, 0xFFFF));
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            wchar_t cls[32] = {};
+            GetClassNameW(c, cls, 32);
+            if (lstrcmpiW(cls, L"Button") == 0) seen_.buttons.push_back(textOf(c));
+        }
+        if (press.empty()) {
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (textOf(c) == press) PostMessageW(c, BM_CLICK, 0, 0);
+    }
+    SeenBox seen_;
+    std::thread thread_;
+};
+
+std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+TEST(MessageDlg, KindsShowTheGermanPlatformTitlesAndButtons) {
+    struct Row {
+        TMsgDlgType type;
+        TMsgDlgButtons buttons;
+        const wchar_t* press;  // empty: Esc
+        const wchar_t* title;
+        std::vector<std::wstring> captions;
+        int result;
+    } rows[] = {
+        {mtError, mbOK, L"OK", L"Fehler", {L"OK"}, mrOk},
+        {mtWarning, mbOK, L"OK", L"Warnung", {L"OK"}, mrOk},
+        {mtInformation, mbOK, L"OK", L"Informationen", {L"OK"}, mrOk},
+        {mtConfirmation, mbOK | mbCancel, L"Abbrechen", L"Best\u00e4tigen", {L"OK", L"Abbrechen"}, mrCancel},
+        {mtError, mbYes | mbNo, L"&Ja", L"Fehler", {L"&Ja", L"&Nein"}, mrYes},
+        {mtError, mbYes | mbNo, L"&Nein", L"Fehler", {L"&Ja", L"&Nein"}, mrNo},
+        // Esc answers Cancel, else No, else OK.
+        {mtError, mbYes | mbNo, L"", L"Fehler", {L"&Ja", L"&Nein"}, mrNo},
+        {mtError, mbOK, L"", L"Fehler", {L"OK"}, mrOk},
+        {mtConfirmation, mbOK | mbCancel, L"", L"Best\u00e4tigen", {L"OK", L"Abbrechen"}, mrCancel},
+    };
+    const std::wstring text = L"it seems that \r\n\\Device\\HarddiskVolume1\\x\\icad.exe\r\n\u00e4\u00f6\u00fc";
+    for (const auto& row : rows) {
+        BoxAnswerer answer(row.press);
+        int result = MessageDlg(text, row.type, row.buttons, 0);
+        SeenBox seen = answer.finish();
+        std::string what = narrow(row.title) + " pressing '" + narrow(row.press) + "'";
+        EXPECT_EQ(result, row.result) << what;
+        EXPECT_EQ(seen.title, row.title) << what;
+        EXPECT_EQ(seen.text, text) << what;
+        EXPECT_EQ(seen.buttons, row.captions) << what;
+    }
+}
+
+TEST(SysUtils, PathHelpers) {
+    EXPECT_EQ(ChangeFileExt(L"C:\\a\\support\\kerfset.shx.zip", L""), L"C:\\a\\support\\kerfset.shx");
+    EXPECT_EQ(ChangeFileExt(L"C:\\a\\TolvaDllDB.sqlite.zip", L""), L"C:\\a\\TolvaDllDB.sqlite");
+    EXPECT_EQ(ChangeFileExt(L"C:\\a.b\\noext", L".txt"), L"C:\\a.b\\noext.txt");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(L"C:\\x"), L"C:\\x\\");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(L"C:\\"), L"C:\\");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(L""), L"\\");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(L"C:\\x\\"), L"C:\\x");
+    EXPECT_EQ(ExtractFilePath(L"C:\\dir\\file.exe"), L"C:\\dir\\");
+    EXPECT_EQ(ExtractFilePath(L"C:file.exe"), L"C:");
+    EXPECT_EQ(ExtractFileName(L"\\Device\\HarddiskVolume1\\icad.exe"), L"icad.exe");
+    EXPECT_EQ(ExtractFileName(L"C:icad.exe"), L"icad.exe");
+    EXPECT_EQ(LowerCase(L"SeCoND\u00c4"), L"second\u00c4");
+}
+
+TEST(SysUtils, ForceDirectoriesCreatesEveryMissingLevel) {
+    std::wstring base = freshTempDir(L"force");
+    std::wstring deep = base + L"a\\b c\\d\u0416\\";
+    EXPECT_TRUE(ForceDirectories(deep));
+    EXPECT_TRUE(DirectoryExists(deep));
+    EXPECT_TRUE(ForceDirectories(deep));  // an existing folder counts as created
+    EXPECT_FALSE(ForceDirectories(L"Q:\\no\\such\\drive"));
+    // A file in the way cannot become a folder.
+    ASSERT_TRUE(writeFileBytes(base + L"file", "x"));
+    EXPECT_FALSE(ForceDirectories(base + L"file\\sub"));
+    EXPECT_THROW(ForceDirectories(L""), EInOutError);
+    removeTree(base);
+}
+
+TEST(SysUtils, FixedFormatRoundsToPrecisionThenShowsTwoDecimals) {
+    wchar_t sep = userDecimalSeparator();
+    auto expect = [&](const char* ascii) {
+        std::wstring out;
+        for (const char* p = ascii; *p; ++p) out += (*p == '.') ? sep : static_cast<wchar_t>(*p);
+        return out;
+    };
+    EXPECT_EQ(FloatToStrF(12.5, ffFixed, 3, 2), expect("12.50"));
+    EXPECT_EQ(FloatToStrF(0.0, ffFixed, 3, 2), expect("0.00"));
+    EXPECT_EQ(FloatToStrF(1.0, ffFixed, 3, 2), expect("1.00"));
+    EXPECT_EQ(FloatToStrF(5.678, ffFixed, 3, 2), expect("5.68"));
+    EXPECT_EQ(FloatToStrF(12.345, ffFixed, 3, 2), expect("12.30"));
+    EXPECT_EQ(FloatToStrF(19.996, ffFixed, 3, 2), expect("20.00"));
+}
+
+TEST(StringList, SavesAnsiLinesWithCrLfAndReplacesTheFile) {
+    std::wstring dir = freshTempDir(L"strings");
+    std::wstring file = dir + L"arvex.ini";
+    ASSERT_TRUE(writeFileBytes(file, "old content that is longer than the new one\r\n"));
+    TStringList list;
+    list.Add(L"[PREFERENCES]");
+    list.Add(L"CAD_APP=C:\\M\u00fcller\\icad.exe");
+    list.SaveToFile(file);
+    EXPECT_EQ(readFileBytes(file), "[PREFERENCES]\r\nCAD_APP=C:\\M\xfcller\\icad.exe\r\n");
+    try {
+        list.SaveToFile(dir + L"missing\\arvex.ini");
+        FAIL() << "no error for a file in a missing folder";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message.rfind(L"Datei \"" + dir + L"missing\\arvex.ini\" kann nicht erstellt werden. ", 0), 0u)
+            << narrow(e.Message);
+    }
+    removeTree(dir);
+}
+
+}  // namespace
