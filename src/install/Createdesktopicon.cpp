@@ -1,0 +1,119 @@
+#include "install/Createdesktopicon.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "vcl/SysUtils.hpp"
+
+namespace {
+
+// One COM interface pointer, released when the holder goes.
+template <class Interface>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() {
+        if (ptr_) ptr_->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    // For the creating call; the holder must still be empty.
+    void** out() { return reinterpret_cast<void**>(&ptr_); }
+    Interface* operator->() const { return ptr_; }
+    Interface* get() const { return ptr_; }
+
+private:
+    Interface* ptr_ = nullptr;
+};
+
+// COM for the calling thread, single-threaded apartment. Every successful
+// CoInitialize (S_FALSE, "already initialised", included) needs its own
+// CoUninitialize; a failed one must not get one.
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitialize(nullptr)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool ok() const { return SUCCEEDED(result_); }
+
+private:
+    HRESULT result_;
+};
+
+// An item identifier list that the shell allocated with the COM task allocator.
+class PidlHolder {
+public:
+    PidlHolder() = default;
+    ~PidlHolder() { CoTaskMemFree(pidl_); }
+    PidlHolder(const PidlHolder&) = delete;
+    PidlHolder& operator=(const PidlHolder&) = delete;
+    PIDLIST_ABSOLUTE* out() { return &pidl_; }
+    PCIDLIST_ABSOLUTE get() const { return pidl_; }
+
+private:
+    PIDLIST_ABSOLUTE pidl_ = nullptr;
+};
+
+// The file-system folder of a shell special folder, empty when the shell has
+// none (virtual folders such as "My Computer") or does not know the id.
+UnicodeString specialFolderPath(int csidl) {
+    PidlHolder pidl;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, pidl.out())) || !pidl.get()) return {};
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(pidl.get(), path)) return {};
+    return path;
+}
+
+// The full path of the link file, or empty when the receiving folder does not
+// exist or the path does not fit MAX_PATH UTF-16 units with its terminating
+// zero. Cutting it to fit would write the link somewhere else, so a long
+// path is refused instead.
+UnicodeString linkPathFor(const TShortcutCfg& cfg, int folderId) {
+    UnicodeString folder = folderId >= 0 ? specialFolderPath(folderId) : cfg.folder;
+    if (!DirectoryExists(folder)) return {};
+    // Special folders come without a trailing backslash, except a drive root.
+    UnicodeString link = IncludeTrailingPathDelimiter(folder) + cfg.name + L".lnk";
+    if (link.size() + 1 > MAX_PATH) return {};
+    return link;
+}
+
+// Sets the link's properties in a fixed order. Only a refused target or
+// argument line makes the link unusable; the other properties fall back to
+// the shell's defaults when refused, so their results are deliberately not
+// looked at.
+bool setLinkProperties(IShellLinkW* link, const TShortcutCfg& cfg) {
+    if (!cfg.target.empty() && FAILED(link->SetPath(cfg.target.c_str()))) return false;
+    if (!cfg.arguments.empty() && FAILED(link->SetArguments(cfg.arguments.c_str()))) return false;
+    if (!cfg.iconFile.empty() && FileExists(cfg.iconFile))
+        link->SetIconLocation(cfg.iconFile.c_str(), cfg.iconIndex);
+    if (!cfg.workingFolder.empty()) link->SetWorkingDirectory(cfg.workingFolder.c_str());
+    if (!cfg.description.empty()) link->SetDescription(cfg.description.c_str());
+    if (cfg.hotkey != 0) link->SetHotkey(cfg.hotkey);
+    if (cfg.showCommand != 0) link->SetShowCmd(cfg.showCommand);
+    return true;
+}
+
+}  // namespace
+
+bool TWinShortCut::createShortcut(const TShortcutCfg& cfg, int folderId) {
+    const UnicodeString linkPath = linkPathFor(cfg, folderId);
+    if (linkPath.empty()) return false;
+
+    // Declared first so that it is torn down after the interfaces below.
+    ComApartment com;
+    if (!com.ok()) return false;
+    ComRef<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.out())))
+        return false;
+    ComRef<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return false;
+
+    if (!setLinkProperties(link.get(), cfg)) return false;
+    // TRUE: the saved file becomes the object's current file, as a shortcut
+    // written by the shell itself would.
+    return SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+}

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install/Createdesktopicon.h"
+#include "testSupport.h"
+
+namespace {
+
+const wchar_t kDescription[] = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
+const WORD kCtrlShiftF8 = 0x0377;
+
+template <class Interface>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef() {
+        if (ptr_) ptr_->Release();
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    void** out() { return reinterpret_cast<void**>(&ptr_); }
+    Interface* operator->() const { return ptr_; }
+
+private:
+    Interface* ptr_ = nullptr;
+};
+
+class ComScope {
+public:
+    ComScope() : hr_(CoInitialize(nullptr)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr_)) CoUninitialize();
+    }
+
+private:
+    HRESULT hr_;
+};
+
+std::string utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
+                        nullptr, nullptr);
+    return out;
+}
+
+// A link file as the shell reads it back.
+struct LoadedLink {
+    bool loaded = false;
+    std::wstring target, arguments, workingFolder, description, iconFile;
+    int iconIndex = 0;
+    WORD hotkey = 0;
+    int showCommand = 0;
+};
+
+LoadedLink loadLink(const std::wstring& path) {
+    ComScope com;
+    LoadedLink out;
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.out())) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
+        FAILED(file->Load(path.c_str(), STGM_READ)))
+        return out;
+    out.loaded = true;
+    wchar_t buffer[INFOTIPSIZE] = {};
+    if (link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) out.target = buffer;
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetArguments(buffer, INFOTIPSIZE))) out.arguments = buffer;
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH))) out.workingFolder = buffer;
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetDescription(buffer, INFOTIPSIZE))) out.description = buffer;
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH, &out.iconIndex))) out.iconFile = buffer;
+    // Wine's loader answers SW_SHOWNORMAL for every saved show command, so
+    // these two come from the file's header (MS-SHLLINK: ShowCommand at
+    // 0x3C, HotKey at 0x40, little-endian).
+    const std::string bytes = readFileBytes(path);
+    if (bytes.size() >= 0x4C && bytes[0] == 0x4C) {
+        auto byteAt = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+        out.showCommand = static_cast<int>(byteAt(0x3C) | byteAt(0x3D) << 8 | byteAt(0x3E) << 16 |
+                                           byteAt(0x3F) << 24);
+        out.hotkey = static_cast<WORD>(byteAt(0x40) | byteAt(0x41) << 8);
+    }
+    return out;
+}
+
+std::vector<std::wstring> listFolder(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((dir + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class ShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = freshTempDir(L"shortcut");
+        // Real files, so that the shell resolves targets and accepts icons.
+        for (const wchar_t* name : {L"Arvex.exe", L"ArvexUninst.exe", L"\x0418\x0432\x0430\x043D.exe"})
+            writeFileBytes(dir + name, "MZ");
+        CreateDirectoryW((dir + L"links").c_str(), nullptr);
+        links = dir + L"links\\";
+    }
+    void TearDown() override { removeTree(dir); }
+
+    // The product's shortcut as the installation run fills it.
+    TShortcutCfg product() const {
+        TShortcutCfg cfg;
+        cfg.name = L"Arvex";
+        cfg.folder = links;
+        cfg.target = dir + L"Arvex.exe";
+        cfg.iconFile = cfg.target;
+        cfg.workingFolder = dir;
+        cfg.description = kDescription;
+        cfg.hotkey = kCtrlShiftF8;
+        cfg.showCommand = SW_SHOWNORMAL;
+        return cfg;
+    }
+
+    std::wstring dir, links;
+    TWinShortCut writer;
+};
+
+TEST(ShortcutCfg, DefaultsLeaveEverythingToTheShell) {
+    TShortcutCfg cfg;
+    EXPECT_TRUE(cfg.name.empty() && cfg.folder.empty() && cfg.target.empty() &&
+                cfg.arguments.empty() && cfg.iconFile.empty() && cfg.workingFolder.empty() &&
+                cfg.description.empty());
+    EXPECT_EQ(cfg.iconIndex, 0);
+    EXPECT_EQ(cfg.hotkey, 0);
+    EXPECT_EQ(cfg.showCommand, SW_SHOWNORMAL);
+}
+
+// Each row changes the product's record and states what the link must hold.
+TEST_F(ShortcutTest, PropertiesRoundTrip) {
+    struct Row {
+        const char* what;
+        void (*change)(TShortcutCfg&, const std::wstring& dir);
+        void (*expect)(LoadedLink&);  // adjusts the expectation taken from the record
+    };
+    auto same = [](LoadedLink&) {};
+    const Row rows[] = {
+        {"product", [](TShortcutCfg&, const std::wstring&) {}, same},
+        {"uninstaller",
+         [](TShortcutCfg& c, const std::wstring& dir) {
+             c.name = L"uninstall";
+             c.target = dir + L"ArvexUninst.exe";
+             c.iconFile = c.target;
+             c.workingFolder = L"c:\\";
+         },
+         same},
+        {"arguments, icon index, maximised, Alt+Shift+A",
+         [](TShortcutCfg& c, const std::wstring&) {
+             c.arguments = L"/x \"a b\" --flag";
+             c.iconIndex = 3;
+             c.showCommand = SW_SHOWMAXIMIZED;
+             c.hotkey = (HOTKEYF_ALT | HOTKEYF_SHIFT) << 8 | 'A';
+         },
+         same},
+        {"target only: the rest at the shell's defaults",
+         [](TShortcutCfg& c, const std::wstring&) {
+             c.iconFile = c.workingFolder = c.description = L"";
+             c.hotkey = 0;
+             c.showCommand = 0;
+         },
+         [](LoadedLink& e) { e.showCommand = SW_SHOWNORMAL; }},
+        {"icon file missing: default icon, link still written",
+         [](TShortcutCfg& c, const std::wstring& dir) { c.iconFile = dir + L"none.ico"; },
+         [](LoadedLink& e) { e.iconFile = L""; }},
+        {"empty target: link still written",
+         [](TShortcutCfg& c, const std::wstring&) { c.target = L""; }, same},
+        {"target does not exist",
+         [](TShortcutCfg& c, const std::wstring& dir) { c.target = dir + L"later.exe"; }, same},
+        // Wine keeps the target only in ANSI form inside the link (item names
+        // and local base path), so a non-ANSI target reads back as '?' here;
+        // the texts the link stores as UTF-16 strings must come back whole.
+        {"names and texts outside the ANSI code page",
+         [](TShortcutCfg& c, const std::wstring& dir) {
+             c.name = L"\x0418\x0432\x0430\x043D";
+             c.arguments = L"/user \x0418\x0432\x0430\x043D";
+             c.iconFile = dir + L"\x0418\x0432\x0430\x043D.exe";
+             c.workingFolder = dir + L"\x0418\x0432\x0430\x043D\\";
+             c.description = L"\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x043C\x0430 \x65E5\x672C";
+         },
+         same},
+        {"minimised, no activation",
+         [](TShortcutCfg& c, const std::wstring&) { c.showCommand = SW_SHOWMINNOACTIVE; }, same},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TShortcutCfg cfg = product();
+        row.change(cfg, dir);
+        LoadedLink expected;
+        expected.loaded = true;
+        expected.target = cfg.target;
+        expected.arguments = cfg.arguments;
+        expected.workingFolder = cfg.workingFolder;
+        expected.description = cfg.description;
+        expected.iconFile = cfg.iconFile;
+        expected.iconIndex = cfg.iconIndex;
+        expected.hotkey = cfg.hotkey;
+        expected.showCommand = cfg.showCommand;
+        row.expect(expected);
+
+        const std::wstring path = links + cfg.name + L".lnk";
+        DeleteFileW(path.c_str());
+        ASSERT_TRUE(writer.createShortcut(cfg, -1));
+        LoadedLink got = loadLink(path);
+        EXPECT_TRUE(got.loaded);
+        EXPECT_EQ(utf8(got.target), utf8(expected.target));
+        EXPECT_EQ(utf8(got.arguments), utf8(expected.arguments));
+        EXPECT_EQ(utf8(got.workingFolder), utf8(expected.workingFolder));
+        EXPECT_EQ(utf8(got.description), utf8(expected.description));
+        EXPECT_EQ(utf8(got.iconFile), utf8(expected.iconFile));
+        EXPECT_EQ(got.iconIndex, expected.iconIndex);
+        EXPECT_EQ(got.hotkey, expected.hotkey);
+        EXPECT_EQ(got.showCommand, expected.showCommand);
+        EXPECT_EQ(listFolder(links).size(), 1u) << "exactly one link file";
+        DeleteFileW(path.c_str());
+    }
+}
+
+TEST_F(ShortcutTest, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
+    for (const std::wstring& folder : {dir + L"links", dir + L"links\\"}) {
+        SCOPED_TRACE(utf8(folder));
+        TShortcutCfg cfg = product();
+        cfg.folder = folder;
+        ASSERT_TRUE(writer.createShortcut(cfg, -1));
+        EXPECT_EQ(listFolder(links), std::vector<std::wstring>{L"Arvex.lnk"});
+        EXPECT_TRUE(loadLink(links + L"Arvex.lnk").loaded);
+        DeleteFileW((links + L"Arvex.lnk").c_str());
+    }
+}
+
+TEST_F(ShortcutTest, MissingFolderWritesNothing) {
+    for (const std::wstring& folder : {dir + L"links\\missing\\", dir + L"links\\missing", std::wstring()}) {
+        SCOPED_TRACE(utf8(folder));
+        TShortcutCfg cfg = product();
+        cfg.folder = folder;
+        EXPECT_FALSE(writer.createShortcut(cfg, -1));
+        EXPECT_TRUE(listFolder(links).empty());
+    }
+}
+
+TEST_F(ShortcutTest, AnExistingFileOfThatNameIsReplaced) {
+    ASSERT_TRUE(writeFileBytes(links + L"Arvex.lnk", "not a link at all"));
+    TShortcutCfg cfg = product();
+    ASSERT_TRUE(writer.createShortcut(cfg, -1));
+    EXPECT_EQ(loadLink(links + L"Arvex.lnk").target, cfg.target);
+
+    cfg.target = dir + L"ArvexUninst.exe";
+    cfg.description = L"second";
+    ASSERT_TRUE(writer.createShortcut(cfg, -1));
+    LoadedLink got = loadLink(links + L"Arvex.lnk");
+    EXPECT_EQ(got.target, cfg.target);
+    EXPECT_EQ(got.description, L"second");
+}
+
+TEST_F(ShortcutTest, RefusedSaveGivesFalse) {
+    // A folder where the link file should go: the save cannot create it.
+    ASSERT_TRUE(CreateDirectoryW((links + L"Arvex.lnk").c_str(), nullptr));
+    EXPECT_FALSE(writer.createShortcut(product(), -1));
+    EXPECT_TRUE(listFolder(links + L"Arvex.lnk\\").empty());
+}
+
+// The link path must fit 260 UTF-16 units with its terminating zero; longer
+// ones are refused whole rather than written to a cut-off path.
+TEST_F(ShortcutTest, LinkPathIsBoundedByMaxPath) {
+    const std::wstring folder = links;
+    // The file-name part must stay below the host's 255-byte limit.
+    ASSERT_LT(folder.size(), 150u);
+    struct Row {
+        size_t linkLength;  // UTF-16 units, without the terminating zero
+        bool written;
+    };
+    for (const Row& row : {Row{MAX_PATH - 2, true}, Row{MAX_PATH - 1, true}, Row{MAX_PATH, false},
+                           Row{MAX_PATH + 1, false}, Row{MAX_PATH + 40, false}}) {
+        SCOPED_TRACE("link path of " + std::to_string(row.linkLength) + " units");
+        TShortcutCfg cfg = product();
+        cfg.folder = folder;
+        cfg.name = std::wstring(row.linkLength - folder.size() - 4, L'n');
+        const std::wstring path = folder + cfg.name + L".lnk";
+        ASSERT_EQ(path.size(), row.linkLength);
+        EXPECT_EQ(writer.createShortcut(cfg, -1), row.written);
+        if (row.written) {
+            EXPECT_EQ(listFolder(folder), std::vector<std::wstring>{cfg.name + L".lnk"});
+            EXPECT_EQ(loadLink(path).target, cfg.target);
+            DeleteFileW(path.c_str());
+        } else {
+            EXPECT_TRUE(listFolder(folder).empty());
+        }
+    }
+}
+
+std::wstring shellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return path;
+}
+
+TEST_F(ShortcutTest, SpecialFolderTakesThePlaceOfTheRecordsFolder) {
+    const std::wstring name = L"arvex-test-" + std::to_wstring(GetCurrentProcessId());
+    for (int csidl : {CSIDL_DESKTOP, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS}) {
+        SCOPED_TRACE("CSIDL " + std::to_string(csidl));
+        const std::wstring folder = shellFolder(csidl);
+        ASSERT_FALSE(folder.empty());
+        const std::wstring path = folder + L"\\" + name + L".lnk";
+        TShortcutCfg cfg = product();
+        cfg.name = name;
+        cfg.folder = dir + L"missing\\";  // not used with a special folder
+        EXPECT_TRUE(writer.createShortcut(cfg, csidl));
+        LoadedLink got = loadLink(path);
+        EXPECT_TRUE(got.loaded) << utf8(path);
+        EXPECT_EQ(got.target, cfg.target);
+        EXPECT_EQ(got.hotkey, kCtrlShiftF8);
+        DeleteFileW(path.c_str());
+
+        // Too long for MAX_PATH in that folder.
+        cfg.name = name + std::wstring(MAX_PATH - folder.size(), L'n');
+        EXPECT_FALSE(writer.createShortcut(cfg, csidl));
+        EXPECT_FALSE(exists(folder + L"\\" + cfg.name + L".lnk"));
+    }
+    EXPECT_TRUE(listFolder(links).empty());
+}
+
+TEST_F(ShortcutTest, SpecialFolderWithoutAFileSystemPathGivesFalse) {
+    // My Computer is virtual; 0x7F is no folder the shell knows.
+    for (int csidl : {CSIDL_DRIVES, 0x7F}) {
+        SCOPED_TRACE("CSIDL " + std::to_string(csidl));
+        EXPECT_FALSE(writer.createShortcut(product(), csidl));
+        EXPECT_TRUE(listFolder(links).empty());
+    }
+}
+
+// Each call balances its own CoInitialize, whatever state the thread was in,
+// and refuses a thread that is already in the multi-threaded apartment.
+TEST_F(ShortcutTest, ComInitialisationIsBalanced) {
+    const DWORD kNoCom = 0xFFFFFFFF;
+    struct Row {
+        const char* what;
+        DWORD apartment;   // CoInitializeEx flags before the call, or kNoCom
+        bool written;
+        HRESULT initAfter;  // what CoInitialize answers right after the call
+    };
+    const Row rows[] = {
+        {"thread without COM", kNoCom, true, S_OK},
+        {"thread in a single-threaded apartment", COINIT_APARTMENTTHREADED, true, S_FALSE},
+        {"thread in the multi-threaded apartment", COINIT_MULTITHREADED, false, RPC_E_CHANGED_MODE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool written = false;
+        HRESULT initAfter = E_FAIL, leftOver = E_FAIL;
+        TShortcutCfg cfg = product();
+        std::thread worker([&] {
+            HRESULT before = row.apartment == kNoCom ? E_FAIL : CoInitializeEx(nullptr, row.apartment);
+            written = writer.createShortcut(cfg, -1);
+            initAfter = CoInitialize(nullptr);
+            if (SUCCEEDED(initAfter)) CoUninitialize();
+            if (SUCCEEDED(before)) CoUninitialize();
+            // With the thread's own initialisation undone, nothing may remain.
+            leftOver = CoInitialize(nullptr);
+            if (SUCCEEDED(leftOver)) CoUninitialize();
+        });
+        worker.join();
+        EXPECT_EQ(written, row.written);
+        EXPECT_EQ(initAfter, row.initAfter);
+        EXPECT_EQ(leftOver, S_OK);
+        EXPECT_EQ(exists(links + L"Arvex.lnk"), row.written);
+        DeleteFileW((links + L"Arvex.lnk").c_str());
+    }
+}
+
+}  // namespace
