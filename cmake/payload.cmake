@@ -1,3 +1,121 @@
-# The product files travel inside the exe; filled in by the payload build.
-add_library(arvex_payload INTERFACE)
+# The product files travel inside the exe: each one as a single zlib stream,
+# made at build time by tools/payload/zpack.py and embedded with .incbin
+# (a generated C array of the same data costs minutes and ~900 MB of compiler
+# memory). The target arvex_payload offers them as payloadEntries
+# (src/payload/payload.h).
+#
+# ARVEX_PAYLOAD_DIR names the maker's folder with the seven files (and its
+# sub-folder support). Left empty, the build makes stand-ins itself: tiny real
+# Arvex.exe / ArvexUninst.exe that record that they ran
+# (tools/payload/ranRecorder.c) and generated data files
+# (tools/payload/standinFiles.py).
+set(ARVEX_PAYLOAD_DIR "" CACHE PATH "folder with the product's seven files; empty: build stand-ins")
+
+# Debian's own interpreter first: a user's pyenv shim may be gone at build time.
+find_program(ARVEX_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(ARVEX_PYTHON3 NAMES python3 REQUIRED)
+enable_language(ASM)
+
+set(ARVEX_PAYLOAD_TOOLS ${CMAKE_CURRENT_SOURCE_DIR}/tools/payload)
+set(ARVEX_PAYLOAD_OUT ${CMAKE_BINARY_DIR}/payload)
+
+# Symbol id and path in the payload folder, in extraction order.
+set(payload_files
+  tolva_dll         tolva.dll
+  tolvaPrefs_dll    tolvaPrefs.dll
+  Arvex_exe         Arvex.exe
+  ArvexUninst_exe   ArvexUninst.exe
+  kerfset_shx       support/kerfset.shx
+  arvex_lin         support/arvex.lin
+  TolvaDllDB_sqlite TolvaDllDB.sqlite)
+
+set(payload_inputs "")
+if(ARVEX_PAYLOAD_DIR)
+  get_filename_component(payload_dir "${ARVEX_PAYLOAD_DIR}" ABSOLUTE)
+  set(payload_paths "")
+  foreach(i RANGE 1 13 2)
+    list(GET payload_files ${i} rel)
+    if(NOT EXISTS "${payload_dir}/${rel}")
+      message(FATAL_ERROR "ARVEX_PAYLOAD_DIR: ${payload_dir}/${rel} is missing")
+    endif()
+    list(APPEND payload_paths "${payload_dir}/${rel}")
+  endforeach()
+  set(payload_inputs ${payload_paths})
+else()
+  set(standin_dir ${ARVEX_PAYLOAD_OUT}/standin)
+  # Built with the product's own toolchain, so they run wherever it runs.
+  add_executable(arvex_standin_app WIN32 tools/payload/ranRecorder.c)
+  add_executable(arvex_standin_uninst WIN32 tools/payload/ranRecorder.c)
+  target_compile_definitions(arvex_standin_uninst PRIVATE ARVEX_STANDIN_UNINST)
+  foreach(t arvex_standin_app arvex_standin_uninst)
+    # No link time stamp in the PE header: the payload stays byte-identical.
+    target_link_options(${t} PRIVATE -municode -mwindows -Wl,--no-insert-timestamp)
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${standin_dir})
+  endforeach()
+  set_target_properties(arvex_standin_app PROPERTIES OUTPUT_NAME Arvex)
+  set_target_properties(arvex_standin_uninst PROPERTIES OUTPUT_NAME ArvexUninst)
+
+  set(standin_data ${standin_dir}/tolva.dll ${standin_dir}/tolvaPrefs.dll
+      ${standin_dir}/support/kerfset.shx ${standin_dir}/support/arvex.lin
+      ${standin_dir}/TolvaDllDB.sqlite)
+  add_custom_command(OUTPUT ${standin_data}
+    COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py ${standin_dir}
+    DEPENDS ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py
+    COMMENT "Generating the stand-in payload files"
+    VERBATIM)
+  set(payload_paths
+      ${standin_dir}/tolva.dll ${standin_dir}/tolvaPrefs.dll
+      $<TARGET_FILE:arvex_standin_app> $<TARGET_FILE:arvex_standin_uninst>
+      ${standin_dir}/support/kerfset.shx ${standin_dir}/support/arvex.lin
+      ${standin_dir}/TolvaDllDB.sqlite)
+  set(payload_inputs ${standin_data} arvex_standin_app arvex_standin_uninst)
+endif()
+
+set(payload_specs "")
+set(payload_streams "")
+foreach(i RANGE 0 6)
+  math(EXPR k "${i} * 2")
+  list(GET payload_files ${k} id)
+  list(GET payload_paths ${i} path)
+  list(APPEND payload_specs "${id}=${path}")
+  list(APPEND payload_streams ${ARVEX_PAYLOAD_OUT}/${id}.z)
+endforeach()
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(payload_symbol_prefix _)  # 32-bit Windows decorates C symbols
+else()
+  set(payload_symbol_prefix "")
+endif()
+
+set(payload_blobs ${ARVEX_PAYLOAD_OUT}/payloadBlobs.s)
+add_custom_command(
+  OUTPUT ${payload_blobs} ${ARVEX_PAYLOAD_OUT}/payloadSizes.h ${ARVEX_PAYLOAD_OUT}/payloadSources.h
+         ${payload_streams}
+  COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${ARVEX_PAYLOAD_OUT}
+          --symbol-prefix=${payload_symbol_prefix} ${payload_specs}
+  DEPENDS ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${payload_inputs}
+  COMMENT "Compressing the payload"
+  VERBATIM)
+# .incbin is invisible to the dependency scanner.
+set_source_files_properties(${payload_blobs} PROPERTIES OBJECT_DEPENDS "${payload_streams}")
+
+add_library(arvex_payload STATIC src/payload/payload.cpp ${payload_blobs}
+            ${ARVEX_PAYLOAD_OUT}/payloadSizes.h)
+target_include_directories(arvex_payload PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                           PUBLIC ${ARVEX_PAYLOAD_OUT})
+if(NOT ARVEX_PAYLOAD_DIR)
+  # Tests may run the stand-in programs; the maker's programs they must not.
+  target_compile_definitions(arvex_payload INTERFACE ARVEX_PAYLOAD_STANDINS)
+endif()
+
+# For test builds of the setup program, linked instead of arvex_payload: entry
+# 1 (tolvaPrefs.dll) claims only the first half of its stream, so the first
+# file installs and the second fails as a truncated stream.
+add_library(arvex_payload_truncated STATIC EXCLUDE_FROM_ALL src/payload/payload.cpp
+            ${payload_blobs} ${ARVEX_PAYLOAD_OUT}/payloadSizes.h)
+target_compile_definitions(arvex_payload_truncated PRIVATE ARVEX_PAYLOAD_TRUNCATED_ENTRY=1)
+target_include_directories(arvex_payload_truncated PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                           PUBLIC ${ARVEX_PAYLOAD_OUT})
+
+# Resources have no payload part; kept for the resource script's dependencies.
 set(ARVEX_RESOURCE_DEPENDS "")
