@@ -1,0 +1,179 @@
+// The browser lookup and the start of the web link, called directly. The
+// paths that show boxes are driven through the wizard (contact_*_e2e).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "browserTestSupport.h"
+#include "system/Browser.h"
+#include "testSupport.h"
+#include "vcl/System.hpp"
+
+namespace {
+
+using browsertest::BrowserRegistry;
+using browsertest::listFiles;
+using browsertest::RecorderTree;
+using browsertest::upper;
+
+std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+std::string joined(const std::vector<std::wstring>& names) {
+    std::string out;
+    for (const std::wstring& n : names) out += narrow(n) + " ";
+    return out;
+}
+
+// Sets environment variables of this process for one scope; the programs it
+// starts inherit them.
+class ScopedEnv {
+public:
+    void set(const wchar_t* name, const std::wstring& value) {
+        wchar_t old[32768];
+        DWORD n = GetEnvironmentVariableW(name, old, 32768);
+        saved_.push_back({name, n > 0 ? std::wstring(old, n) : std::wstring(), n > 0});
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            SetEnvironmentVariableW(it->name, it->had ? it->value.c_str() : nullptr);
+    }
+
+private:
+    struct Saved {
+        const wchar_t* name;
+        std::wstring value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Each test gets a recorder tree, a controlled registry and the tree's empty
+// "temp" folder as the temporary folder of this process, so that every file
+// the lookup leaves behind shows up there.
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tree.ok());
+        env.set(L"TMP", tree.temp());
+        env.set(L"TEMP", tree.temp());
+        env.set(L"ARVEX_RECORDER_DIR", tree.records());
+    }
+    void expectTempEmpty() { EXPECT_EQ(joined(listFiles(tree.temp())), ""); }
+
+    RecorderTree tree{L"unit"};
+    BrowserRegistry registry;
+    ScopedEnv env;
+};
+
+TEST_F(BrowserTest, AssociationGivesTheProgramsFullPathAndLeavesNoProbe) {
+    ASSERT_TRUE(registry.associate(tree.browser()));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(narrow(upper(findExecutableForExtension(L".HTML"))), narrow(upper(tree.browser())));
+        expectTempEmpty();
+    }
+    registry.noAssociation();
+    EXPECT_EQ(narrow(findExecutableForExtension(L".HTML")), "");
+    expectTempEmpty();
+}
+
+// The moment between naming the probe and creating it: another user gets a
+// file of theirs under the probe's name first.
+HANDLE WINAPI plantThenCreate(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                              DWORD flags, HANDLE tmpl) {
+    writeFileBytes(path, "someone else's");
+    return CreateFileW(path, access, share, sa, disposition, flags, tmpl);
+}
+
+TEST_F(BrowserTest, ProbeNameTakenMeansNoAssociationAndTheirFileStays) {
+    ASSERT_TRUE(registry.associate(tree.browser()));
+    probeCreateFile = plantThenCreate;
+    UnicodeString found = findExecutableForExtension(L".HTML");
+    probeCreateFile = CreateFileW;
+
+    EXPECT_EQ(narrow(found), "");
+    std::vector<std::wstring> left = listFiles(tree.temp());
+    ASSERT_EQ(left.size(), 1u) << joined(left);  // the unique file is ours and gone
+    EXPECT_EQ(narrow(upper(left[0].substr(left[0].size() - 9))), ".TMP.HTML");
+    EXPECT_EQ(readFileBytes(tree.temp() + L"\\" + left[0]), "someone else's");
+}
+
+TEST_F(BrowserTest, NoTemporaryFolderRaisesTheInputOutputError) {
+    ASSERT_TRUE(registry.associate(tree.browser()));
+    std::wstring missing = tree.temp() + L"\\missing";
+    env.set(L"TMP", missing);
+    env.set(L"TEMP", missing);
+    EXPECT_THROW(findExecutableForExtension(L".HTML"), EInOutError);
+    expectTempEmpty();
+}
+
+struct CommandCase {
+    const char* what;
+    bool associated;
+    enum { kValue, kNoDefault, kEmpty } handler;
+    std::wstring handlerValue;
+    std::wstring expected;  // "<browser>" stands for the quoted browser path
+};
+
+TEST_F(BrowserTest, BrowserCommandComesFromTheAssociationElseTheHandlerKey) {
+    const std::wstring handler = L"\"C:\\Some Browser\\web.exe\" -nohome %1";
+    const CommandCase cases[] = {
+        {"association wins over the handler key", true, CommandCase::kValue, handler, L"<browser>"},
+        {"no association: the handler's command line, unchanged", false, CommandCase::kValue, handler, handler},
+        {"no association, key without default value", false, CommandCase::kNoDefault, L"", L""},
+        {"no association, empty default value", false, CommandCase::kEmpty, L"", L""},
+    };
+    for (const CommandCase& c : cases) {
+        if (c.associated)
+            ASSERT_TRUE(registry.associate(tree.browser())) << c.what;
+        else
+            registry.noAssociation();
+        if (c.handler == CommandCase::kNoDefault)
+            registry.htmlCommand().removeDefault();
+        else
+            registry.htmlCommand().setDefault(c.handlerValue);
+        std::wstring expected = c.expected == L"<browser>" ? L"\"" + tree.browser() + L"\"" : c.expected;
+
+        EXPECT_EQ(narrow(upper(getDefaultBrowserCommand())), narrow(upper(expected))) << c.what;
+        expectTempEmpty();
+    }
+}
+
+TEST_F(BrowserTest, HandlerDefaultValueThatIsNoTextRaisesTheRegistryError) {
+    registry.noAssociation();
+    ASSERT_TRUE(registry.htmlCommand().setDefaultDword(1));
+    EXPECT_THROW(getDefaultBrowserCommand(), ERegistryException);
+    expectTempEmpty();
+}
+
+// The associated path has a blank in a folder name; started unquoted, the
+// decoy named after the first word would run instead.
+TEST_F(BrowserTest, AssociatedBrowserStartsWithTheAddressAsItsOnlyArgumentNotTheDecoy) {
+    ASSERT_TRUE(registry.associate(tree.browser()));
+    registry.htmlCommand().setDefault(L"\"" + tree.decoy() + L"\" from-handler-key");
+    openWebSite();
+
+    auto records = tree.waitForRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(narrow(upper(records[0][L"module"])), narrow(upper(tree.browser())));
+    EXPECT_EQ(records[0][L"argc"], L"2");
+    EXPECT_EQ(narrow(records[0][L"argv1"]), narrow(webSiteAddress));
+    expectTempEmpty();
+}
+
+TEST_F(BrowserTest, HandlerCommandLineGetsOneBlankAndTheAddress) {
+    registry.noAssociation();
+    std::wstring command = L"\"" + tree.browser() + L"\" -new-window";
+    registry.htmlCommand().setDefault(command);
+    openWebSite();
+
+    auto records = tree.waitForRecords(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(narrow(records[0][L"cmdline"]), narrow(command + L" " + webSiteAddress));
+    EXPECT_EQ(narrow(upper(records[0][L"module"])), narrow(upper(tree.browser())));
+    expectTempEmpty();
+}
+
+}  // namespace
