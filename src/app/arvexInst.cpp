@@ -35,8 +35,6 @@ bool probeSaysAdministrator() {
 
 }  // namespace
 
-bool checkRunningPrograms() { return true; }
-
 void runSetup(int privileges) {
     traceLog(L"runSetup(): start, privileges = " + formatInt(privileges), 0);
     try {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "system/Mcreateprocess.h"
+#include "handleCount.h"
 #include "testSupport.h"
 #include "traceCapture.h"
 
@@ -222,10 +223,10 @@ TEST(Launcher, MissingProgramTracesThePlatformsError) {
 
 TEST(Launcher, WaitReturnsOnlyAfterTheProgramHasEnded) {
     ProbeRun run(L"wait");
-    DWORD handlesBefore = 0, handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    int handlesBefore = ownHandleCount();
+    ASSERT_GT(handlesBefore, 0);
     ASSERT_EQ(createProcess(probeExe(), L"", L"", 0, true), 0);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    int handlesAfter = ownHandleCount();
     // The record is written just before the child exits.
     ASSERT_TRUE(run.recordExists());
     DWORD pid = std::stoul(run.recordNow()[L"pid"]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "system/Runelevated.h"
+#include "handleCount.h"
 #include "testSupport.h"
 #include "traceCapture.h"
 #include "vcl/Forms.hpp"
@@ -191,11 +192,11 @@ TEST_F(ScriptedTokens, EveryPathOfTheProbe) {
 
 TEST(RealToken, WineReportsAFullAdministratorToken) {
     TraceCapture trace;
-    DWORD handlesBefore = 0, handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    int handlesBefore = ownHandleCount();
+    ASSERT_GT(handlesBefore, 0);
     int type = 3, flag = 0;
     int result = GetProcessElevation(&type, &flag);
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    int handlesAfter = ownHandleCount();
     EXPECT_NE(result, 0);
     EXPECT_NE(flag, 0);
     EXPECT_EQ(type, 2);

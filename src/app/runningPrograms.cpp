@@ -1,0 +1,53 @@
+// The running-program guard: the setup refuses to start while the add-on,
+// its uninstaller or the CAD program runs.
+#include "app/runningPrograms.h"
+
+#include <windows.h>
+
+#include "app/arvexInst.h"
+#include "lang/Stringressrc.h"
+#include "system/Tprocinfosrc.h"
+#include "vcl/Dialogs.hpp"
+
+namespace {
+
+const wchar_t* const kWatchedNames[] = {L"ARVEXUNINST.EXE", L"ARVEX.EXE", L"ICAD.EXE"};
+
+std::wstring upperCase(std::wstring text) {
+    if (!text.empty()) CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+bool isWatchedName(const std::wstring& fileName) {
+    std::wstring upper = upperCase(fileName);
+    for (const wchar_t* watched : kWatchedNames)
+        if (upper == watched) return true;
+    return false;
+}
+
+}  // namespace
+
+std::wstring fileNamePart(const std::wstring& path) {
+    size_t cut = path.find_last_of(L"\\:");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processes,
+                                       const std::wstring& ownPath) {
+    for (const auto& entry : processes)
+        if (isWatchedName(fileNamePart(entry)) && entry != ownPath) return &entry;
+    return nullptr;
+}
+
+bool checkRunningPrograms() {
+    TProcInfo procInfo;
+    std::vector<std::wstring> processes;
+    // A snapshot that cannot be taken never blocks the start.
+    if (!procInfo.getProcessList(processes)) return true;
+    // Empty when unreadable: then no entry is passed over as our own.
+    std::wstring ownPath = procInfo.getProcessImageName(procInfo.getOwnProcessId());
+    const std::wstring* running = findWatchedProgram(processes, ownPath);
+    if (!running) return true;
+    MessageDlg(stringRes[30] + *running + stringRes[31], mtError, mbOK, 0);
+    return false;
+}
