@@ -434,9 +434,19 @@ int TMemo::lineCount() const {
 
 TStatusBar::TStatusBar(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
     TabStop = false;
-    create(STATUSCLASSNAMEW, SBARS_SIZEGRIP);
+    // Placed by us: the control's own placement would size it to its font.
+    create(STATUSCLASSNAMEW, SBARS_SIZEGRIP | CCS_NOPARENTALIGN | CCS_NORESIZE);
+    applyAnchors(0, 0);
+}
+
+void TStatusBar::SetHeight(int height) {
+    height_ = height;
+    applyAnchors(0, 0);
 }
 
 void TStatusBar::applyAnchors(int, int) {
-    if (hwnd_) SendMessageW(hwnd_, WM_SIZE, 0, 0);
+    if (!hwnd_ || !GetParent(hwnd_)) return;
+    RECT client;
+    GetClientRect(GetParent(hwnd_), &client);
+    MoveWindow(hwnd_, 0, client.bottom - height_, client.right, height_, TRUE);
 }

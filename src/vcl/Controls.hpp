@@ -195,9 +195,14 @@ public:
     int lineCount() const;
 };
 
-// Sits on the parent's bottom edge by itself; anchors do not apply.
+// Sits on the parent's bottom edge, as wide as the parent; anchors do not
+// apply. The VCL keeps its height, not the platform's font-based one.
 class TStatusBar : public TWinControl {
 public:
     TStatusBar(TWinControl* parent, const wchar_t* name);
     void applyAnchors(int, int) override;
+    void SetHeight(int height);
+
+private:
+    int height_ = 19;
 };

@@ -1,19 +1,136 @@
-// The setup wizard's one window.
+// The setup wizard: the program's one window, with the licence page, the
+// options page and the single main button that walks through them.
 #pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 
+// The two folder levels below the install folder, and the product's file name
+// stem. Set when the unit is initialised.
 extern UnicodeString companyName;
 extern UnicodeString productName;
 
 class TmainDlg : public TForm {
 public:
     TmainDlg();
+
+    // The form's components, owned by their parents (see TWinControl::add).
+    TPanel* Panel1 = nullptr;
+    TBitBtn* btnOK = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    TBitBtn* btnCancel = nullptr;
+    TShape* Shape1 = nullptr;
+    TPanel* PanelFirstStep = nullptr;
+    TMemo* Memo1 = nullptr;
+    TCheckBox* cbAgree = nullptr;
+    TBitBtn* btnBack = nullptr;
+    TPanel* PanelSecondStep = nullptr;
+    TLabel* Label1 = nullptr;
+    TEdit* edProgramPath = nullptr;
+    TButton* btnGetInstallFolder = nullptr;
+    TLabel* Label2 = nullptr;
+    TEdit* edCADPath = nullptr;
+    TButton* btnGetCADPath = nullptr;
+    TMemo* Memo2 = nullptr;
+    TLabel* STATIC_PROGNAME = nullptr;
+    TLabel* STATIC_NOTICE = nullptr;  // the maker's notice
+    TImage* Image2 = nullptr;
+    TImage* Image3 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    std::unique_ptr<TOpenDialog> OpenDialog1;
+    TCheckBox* cbCreateDesktopIcon = nullptr;
+    TCheckBox* cbCreateStartMenuItem = nullptr;
+    TCheckBox* cbStartProgAfterInstall = nullptr;
+    TCheckBox* cbInstallForAllUsers = nullptr;
+
+    // 1 licence page, 2 options page, 3 installation done.
     int step = 1;
+    // Failures of the current installation run; "back" resets it.
     int errorCount = 0;
+    // The installation folder, always with a trailing backslash.
     UnicodeString installDir;
+    // 1 when the program runs with administrator rights (installing for all
+    // users is then offered); stored by runSetup before the form shows.
     int privileges = 0;
 
-    TCheckBox* cbAgree = nullptr;
+    // Event handlers.
+    void FormShow(TObject* Sender);
+    void btnOKClick(TObject* Sender);
+    void btnBackClick(TObject* Sender);
+    void btnCancelClick(TObject* Sender);
+    void cbAgreeClick(TObject* Sender);
+    void btnGetInstallFolderClick(TObject* Sender);
+    void btnGetCADPathClick(TObject* Sender);
+    void Image2Click(TObject* Sender);
+    void Image3Click(TObject* Sender);
+    void Label6Click(TObject* Sender);
+    void Label7Click(TObject* Sender);
+
+    // True when `neededMB` MiB fit on the volume of the install-folder field,
+    // or when its free space cannot be determined; else shows how much is
+    // free and returns false.
+    bool checkDiskSpace(int neededMB);
+    // Fills edCADPath from the CAD program's registered open command (empty
+    // when none is registered).
+    void findCADProgram();
+    // The whole installation run; false when the product was not installed.
+    // Ends with its own summary box.
+    bool installProgram();
+    // Creates `path` with its missing parents; true when it exists afterwards.
+    bool forceDirectory(const UnicodeString& path);
+
+private:
+    void buildLeftColumn();
+    void buildLicencePage();
+    void buildOptionsPage();
+    void buildButtons();
+    void setTextsFromCatalogue();
+    // Enables the options page's inputs; the all-users box only with
+    // administrator rights.
+    void enableOptions();
+    void disableOptions();
 };
 
 extern TmainDlg* mainDlg;
+
+// Pure rules of the wizard, kept apart from the window for their tests.
+
+// The installation folder for an install-folder field text: the text with a
+// trailing backslash, then companyName and productName, each followed by one.
+UnicodeString installFolderFor(const UnicodeString& fieldText);
+
+// The field's default: the program files folder itself with administrator
+// rights (privileges 1); else a folder beside it, "<program files>_<user>\",
+// which a user without those rights may create.
+UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
+                                  const UnicodeString& userName);
+
+// The name of the logged-on user, or kFallbackUserName when the platform
+// cannot report one in 100 UTF-16 units (terminating zero included).
+UnicodeString logonUserName();
+extern const wchar_t kFallbackUserName[];
+
+// The CAD program's path from its registered open command: a command that
+// begins with a double quote loses that quote and, from the next quote on,
+// 1000 characters (the closing quote and the arguments behind it); any other
+// command is used whole.
+UnicodeString cadPathFromCommand(UnicodeString command);
+
+// Where the folder dialog starts for a field text: the text itself or its
+// nearest existing ancestor. When the walk runs out of parents without
+// finding one (an empty text, a missing drive, a relative name) the result
+// is `fallback`.
+UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback);
+
+// The platform calls whose failures Wine cannot produce; tests swap them.
+struct WizardPlatform {
+    BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
+};
+extern WizardPlatform wizardPlatform;

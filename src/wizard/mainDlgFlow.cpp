@@ -1,0 +1,148 @@
+// The wizard's page flow: what the form does when it shows, and on each of
+// its three buttons and the agreement box.
+#include <windows.h>
+
+#include "lang/Tlanguagesrc.h"
+#include "system/Helper.h"
+#include "system/Mcreateprocess.h"
+#include "vcl/SysUtils.hpp"
+#include "wizard/mainDlgSrc.h"
+
+// Used when the platform cannot name the user, e.g. for a name of 100 or more
+// UTF-16 units: the default folder beside the program files folder still
+// needs a name part, and this one is valid in any file system.
+const wchar_t kFallbackUserName[] = L"user";
+
+WizardPlatform wizardPlatform = {&GetUserNameW};
+
+namespace {
+constexpr int kNeededSpaceMB = 20;
+}
+
+UnicodeString installFolderFor(const UnicodeString& fieldText) {
+    return IncludeTrailingPathDelimiter(fieldText) + companyName + L"\\" + productName + L"\\";
+}
+
+UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
+                                  const UnicodeString& userName) {
+    if (privileges == 1) return programFilesFolder;
+    return ExcludeTrailingPathDelimiter(programFilesFolder) + L"_" + userName + L"\\";
+}
+
+UnicodeString logonUserName() {
+    wchar_t name[100] = {};
+    DWORD size = 100;  // in UTF-16 units, terminating zero included
+    if (!wizardPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
+    name[99] = L'\0';
+    return name;
+}
+
+void TmainDlg::FormShow(TObject*) {
+    UnicodeString userName = logonUserName();
+    edProgramPath->SetText(defaultInstallField(privileges, getProgramFilesFolder(), userName));
+    installDir = installFolderFor(edProgramPath->Text());
+    cbInstallForAllUsers->SetChecked(privileges == 1);
+    findCADProgram();
+    setTextsFromCatalogue();
+}
+
+void TmainDlg::cbAgreeClick(TObject*) { btnOK->SetEnabled(cbAgree->Checked()); }
+
+bool TmainDlg::checkDiskSpace(int neededMB) {
+    double freeMB = getFreeDiskSpaceMB(edProgramPath->Text());
+    // A folder that does not exist yet cannot be asked; that never stops
+    // the installation.
+    if (freeMB == -1.0) return true;
+    if (neededMB <= freeMB) return true;
+    // The figure 20 is part of the message; the free space has two decimals
+    // in the user's decimal separator.
+    MessageDlg(stringRes[12] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
+    return false;
+}
+
+void TmainDlg::enableOptions() {
+    edProgramPath->SetEnabled(true);
+    edCADPath->SetEnabled(true);
+    cbCreateDesktopIcon->SetEnabled(true);
+    cbCreateStartMenuItem->SetEnabled(true);
+    cbStartProgAfterInstall->SetEnabled(true);
+    cbInstallForAllUsers->SetEnabled(privileges == 1);
+}
+
+void TmainDlg::disableOptions() {
+    edProgramPath->SetEnabled(false);
+    edCADPath->SetEnabled(false);
+    cbCreateDesktopIcon->SetEnabled(false);
+    cbCreateStartMenuItem->SetEnabled(false);
+    cbStartProgAfterInstall->SetEnabled(false);
+    cbInstallForAllUsers->SetEnabled(false);
+}
+
+void TmainDlg::btnOKClick(TObject*) {
+    if (!checkDiskSpace(kNeededSpaceMB)) return;
+    switch (step) {
+    case 1:
+        btnOK->SetCaption(stringRes[10]);
+        btnBack->Show();
+        btnBack->SetEnabled(true);
+        PanelFirstStep->Hide();
+        PanelSecondStep->Show();
+        enableOptions();
+        step = 2;
+        break;
+    case 2: {
+        installDir = installFolderFor(edProgramPath->Text());
+        if (!checkDiskSpace(kNeededSpaceMB)) return;
+        UnicodeString cadPath = edCADPath->Text();
+        if (cadPath.empty() || !FileExists(cadPath)) {
+            if (MessageDlg(stringRes[13], mtError, mbYes | mbNo, 0) != mrYes) return;
+        }
+        if (!DirectoryExists(installDir) && !ForceDirectories(installDir)) {
+            MessageDlg(stringRes[14], mtError, mbOK, 0);
+            return;
+        }
+        disableOptions();
+        if (!installProgram()) {
+            MessageDlg(stringRes[15], mtError, mbOK, 0);
+            // The loop ends once this handler returns; the form still
+            // finishes its step first.
+            Application->Terminate();
+        }
+        btnOK->SetCaption(stringRes[11]);
+        step = 3;
+        break;
+    }
+    case 3:
+        if (!cbStartProgAfterInstall->Checked()) {
+            Close();
+            return;
+        }
+        if (createProcess(installDir + productName + L".exe", L"", L"", 1, false) != -1) {
+            Close();
+            return;
+        }
+        MessageDlg(stringRes[16], mtError, mbOK, 0);
+        break;
+    }
+}
+
+void TmainDlg::btnBackClick(TObject*) {
+    errorCount = 0;
+    if (step == 3) {
+        // Back to the options page as it was, for another run.
+        Memo2->Clear();
+        enableOptions();
+        btnOK->SetCaption(stringRes[10]);
+        step = 2;
+        return;
+    }
+    if (step == 2) step = 1;
+    btnBack->Hide();
+    btnBack->SetEnabled(false);
+    PanelFirstStep->Show();
+    PanelSecondStep->Hide();
+    // btnOK keeps following the agreement box.
+    btnOK->SetCaption(stringRes[8]);
+}
+
+void TmainDlg::btnCancelClick(TObject*) { Close(); }

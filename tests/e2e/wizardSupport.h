@@ -1,0 +1,255 @@
+// Shared steps of the wizard's end-to-end tests: the catalogue texts the
+// wizard must show, starting it with a privilege value, walking to a page,
+// and the folders the tests make and remove again.
+#pragma once
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Driver.h"
+#include "testSupport.h"
+
+namespace wiz {
+
+using e2e::App;
+using e2e::MessageBoxInfo;
+
+inline std::string narrow(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+// The catalogue texts that the wizard shows, in the language of this
+// session's system locale.
+inline const std::wstring& msg(int number) {
+    static const std::map<int, std::wstring> english = {
+        {1, L"install into : "},
+        {2, L"CAD program : "},
+        {3, L"create desktop icon"},
+        {4, L"create start menu item"},
+        {5, L"start Arvex after installation"},
+        {6, L"back"},
+        {7, L"cancel"},
+        {8, L"continue"},
+        {9, L"I agree"},
+        {10, L"install"},
+        {11, L"finish"},
+        {12, L"insufficient disk space available, 20 MB needed, available disk space : "},
+        {13, L"CAD program was not found, continue anyway ?"},
+        {14, L"Install directory does not exist and cannot be created, aborted !"},
+        {16, L"unable to start Arvex software, please check installation path !"},
+        {18, L"select folder"},
+        {29, L"Arvex was installed successfully !"},
+        {32, L"install for all uses"},
+    };
+    static const std::map<int, std::wstring> german = {
+        {1, L"Installationsverzeichnis : "},
+        {2, L"CAD Programm : "},
+        {3, L"Deskop Icon erzeugen"},
+        {4, L"Start Menu Eintrag erzeugen"},
+        {5, L"Arvex nach der Installation starten"},
+        {6, L"zur\u00FCck"},
+        {7, L"Abbruch"},
+        {8, L"weiter"},
+        {9, L"Ich stimme der Lizenzvereinbarung zu"},
+        {10, L"installieren"},
+        {11, L"fertig"},
+        {12, L"zuwenig Speicherplatz vorhanden, 20 MB werden ben\u00F6tigt, vorhanden sind : "},
+        {13, L"CAD Programm nicht gefunden, Arvex trotzdem installieren ?"},
+        {14, L"Installationsverzeichnis exisitert nicht und konnte nicht erstellt werden, Vorgang abgebrochen !"},
+        {16, L"Die Arvex Software konnte nicht gestartet werden, bitte \u00FCberpr\u00FCfen Sie das "
+             L"Installationsverzeichnis !"},
+        {18, L"Verzeichnis w\u00E4hlen"},
+        {29, L"Arvex Software wurde erfolgreich installiert !"},
+        {32, L"f\u00FCr alle Benutzer installieren"},
+    };
+    return (e2e::germanCatalogue() ? german : english).at(number);
+}
+
+// The platform's German box titles and buttons, whatever the catalogue says.
+inline const std::wstring kError = L"Fehler";
+inline const std::wstring kInformation = L"Informationen";
+inline const std::wstring kOK = L"OK";
+inline const std::wstring kYes = L"&Ja";
+inline const std::wstring kNo = L"&Nein";
+
+// Privilege 1 is the elevated second run ("second" on a Windows version with
+// user account control); privilege 0 a first run that found no administrator.
+inline std::unique_ptr<App> launchWizard(int privileges) {
+    e2e::LaunchOptions options;
+    if (privileges == 1) options.args = {L"second"};
+    auto app = App::launch(options);
+    if (app && !app->waitForWizard()) return nullptr;
+    return app;
+}
+
+inline void clickAndSettle(App& app, const std::wstring& name) {
+    app.click(name);
+    app.settle();
+}
+
+// Waits for the next box and checks its title, text and buttons.
+inline std::optional<MessageBoxInfo> expectBox(App& app, const std::wstring& title, const std::wstring& text,
+                                               std::vector<std::wstring> buttons = {kOK}) {
+    auto box = app.waitForMessageBox();
+    if (!box) return box;
+    EXPECT_EQ(narrow(box->title), narrow(title));
+    EXPECT_EQ(narrow(box->text), narrow(text));
+    EXPECT_EQ(box->buttons, buttons);
+    return box;
+}
+
+inline void expectNoBox(App& app) {
+    app.settle();
+    auto box = app.currentMessageBox();
+    EXPECT_FALSE(box.has_value()) << "unexpected box: " << (box ? narrow(box->text) : "");
+}
+
+// The state of each row of the wizard's state table.
+inline void expectLicencePage(App& app, bool agreed) {
+    EXPECT_TRUE(app.visible(L"PanelFirstStep"));
+    EXPECT_FALSE(app.visible(L"PanelSecondStep"));
+    EXPECT_TRUE(app.visible(L"cbAgree"));
+    EXPECT_EQ(app.checked(L"cbAgree"), agreed);
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(8)));
+    EXPECT_EQ(app.enabled(L"btnOK"), agreed);
+    EXPECT_FALSE(app.visible(L"btnBack"));
+    EXPECT_FALSE(app.enabled(L"btnBack"));
+    EXPECT_TRUE(app.enabled(L"btnCancel"));
+}
+
+inline const wchar_t* const kOptionInputs[] = {L"edProgramPath", L"edCADPath", L"cbCreateDesktopIcon",
+                                               L"cbCreateStartMenuItem", L"cbStartProgAfterInstall"};
+
+inline void expectOptionsPage(App& app, int privileges) {
+    EXPECT_FALSE(app.visible(L"PanelFirstStep"));
+    EXPECT_TRUE(app.visible(L"PanelSecondStep"));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(10)));
+    EXPECT_TRUE(app.enabled(L"btnOK"));
+    EXPECT_TRUE(app.visible(L"btnBack"));
+    EXPECT_TRUE(app.enabled(L"btnBack"));
+    for (const wchar_t* name : kOptionInputs) EXPECT_TRUE(app.enabled(name)) << narrow(name);
+    EXPECT_EQ(app.enabled(L"cbInstallForAllUsers"), privileges == 1);
+}
+
+inline void expectInstalledPage(App& app) {
+    EXPECT_FALSE(app.visible(L"PanelFirstStep"));
+    EXPECT_TRUE(app.visible(L"PanelSecondStep"));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(11)));
+    EXPECT_TRUE(app.enabled(L"btnOK"));
+    EXPECT_TRUE(app.visible(L"btnBack"));
+    EXPECT_TRUE(app.enabled(L"btnBack"));
+    for (const wchar_t* name : kOptionInputs) EXPECT_FALSE(app.enabled(name)) << narrow(name);
+    EXPECT_FALSE(app.enabled(L"cbInstallForAllUsers"));
+}
+
+// Licence page -> options page.
+inline void continueToOptions(App& app) {
+    clickAndSettle(app, L"cbAgree");
+    clickAndSettle(app, L"btnOK");
+    ASSERT_TRUE(app.visible(L"PanelSecondStep"));
+}
+
+// Options page -> installed: install into `field`, with an existing CAD
+// program so that no question comes up, and confirm the run's summary.
+inline void installInto(App& app, const std::wstring& field, const std::wstring& cadProgram) {
+    app.setText(L"edProgramPath", field);
+    app.setText(L"edCADPath", cadProgram);
+    app.click(L"btnOK");
+    auto box = expectBox(app, kInformation, msg(29));
+    ASSERT_TRUE(box);
+    app.press(*box, kOK);
+    ASSERT_EQ(narrow(app.text(L"btnOK")), narrow(msg(11)));
+}
+
+// The installation folder below an install-folder field.
+inline std::wstring installFolderBelow(const std::wstring& field) {
+    std::wstring base = field;
+    if (base.empty() || base.back() != L'\\') base += L'\\';
+    return base + L"Pelko IT Solutions LTD\\Arvex\\";
+}
+
+// A fresh folder for one test, removed again when the test ends.
+class TempTree {
+public:
+    explicit TempTree(const std::wstring& tag) : path_(freshTempDir(tag)) {
+        if (!path_.empty() && path_.back() == L'\\') path_.pop_back();
+    }
+    ~TempTree() { removeTree(path_); }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+    // Without a trailing backslash.
+    const std::wstring& path() const { return path_; }
+    std::wstring file(const std::wstring& name, const std::string& bytes = "x") const {
+        std::wstring full = path_ + L"\\" + name;
+        writeFileBytes(full, bytes);
+        return full;
+    }
+
+private:
+    std::wstring path_;
+};
+
+inline bool folderExists(const std::wstring& path) {
+    DWORD attr = GetFileAttributesW(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline std::wstring shellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    std::wstring out = path;
+    if (out.empty() || out.back() != L'\\') out += L'\\';
+    return out;
+}
+
+inline std::wstring userName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    GetUserNameW(name, &size);
+    return name;
+}
+
+}  // namespace wiz
+
+namespace wiz {
+
+// Polls for a condition that another process brings about; false after the
+// time-out.
+inline bool waitUntil(DWORD timeoutMs, const std::function<bool()>& done) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// "key=value" lines of a UTF-16LE record file.
+inline std::map<std::wstring, std::wstring> readRecord(const std::wstring& path) {
+    std::string bytes = readFileBytes(path);
+    std::wstring text(bytes.size() / 2, L'\0');
+    if (!text.empty()) memcpy(&text[0], bytes.data(), text.size() * 2);
+    std::map<std::wstring, std::wstring> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        size_t eq = line.find(L'=');
+        if (eq != std::wstring::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace wiz

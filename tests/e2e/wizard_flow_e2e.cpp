@@ -1,0 +1,317 @@
+// The wizard's page flow, driven through the real program: every row of its
+// transition table, with the captions, enabled and visible states, pages and
+// message boxes that each row must leave behind.
+#include <algorithm>
+
+#include "wizardSupport.h"
+
+using namespace wiz;
+
+namespace {
+
+// The program's own thread's keyboard focus, by control name.
+std::wstring focusedControl(App& app) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(app.wizard(), nullptr);
+    if (!GetGUIThreadInfo(thread, &info)) return L"";
+    return e2e::controlName(info.hwndFocus);
+}
+
+void pressTab(App& app) {
+    PostMessageW(app.wizard(), WM_KEYDOWN, VK_TAB, 0);
+    app.settle();
+}
+
+void pressSpaceOnFocus(App& app) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(app.wizard(), nullptr), &info);
+    PostMessageW(info.hwndFocus, WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(info.hwndFocus, WM_KEYUP, VK_SPACE, 0xC0000001);
+    app.settle();
+}
+
+// `count` presses of Tab, and where the focus went after each.
+std::vector<std::wstring> tabCycle(App& app, size_t count) {
+    std::vector<std::wstring> seen;
+    for (size_t i = 0; i < count; ++i) {
+        pressTab(app);
+        seen.push_back(focusedControl(app));
+    }
+    return seen;
+}
+
+// `cycle` rotated so that it starts at `first`.
+std::vector<std::wstring> startingAt(std::vector<std::wstring> cycle, const std::wstring& first) {
+    auto it = std::find(cycle.begin(), cycle.end(), first);
+    if (it != cycle.end()) std::rotate(cycle.begin(), it, cycle.end());
+    return cycle;
+}
+
+std::string joined(const std::vector<std::wstring>& names) {
+    std::string out;
+    for (const auto& n : names) out += narrow(n) + " ";
+    return out;
+}
+
+}  // namespace
+
+TEST(WizardFlow, OpensOnTheLicencePageWithEverythingInItsStartState) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    expectLicencePage(*app, false);
+    EXPECT_EQ(narrow(app->text(L"cbAgree")), narrow(msg(9)));
+    EXPECT_EQ(narrow(app->text(L"btnCancel")), narrow(msg(7)));
+    EXPECT_EQ(narrow(app->text(L"btnBack")), narrow(msg(6)));
+    EXPECT_FALSE(app->text(L"Memo1").empty()) << "the licence pane is empty";
+    EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
+    EXPECT_TRUE(app->checked(L"cbCreateStartMenuItem"));
+    EXPECT_TRUE(app->checked(L"cbStartProgAfterInstall"));
+    EXPECT_TRUE(app->text(L"Memo2").empty());
+    EXPECT_EQ(app->text(L"StatusBar1"), L"");
+}
+
+TEST(WizardFlow, TheAgreementAloneTogglesContinue) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    for (bool agreed : {true, false, true, false}) {
+        clickAndSettle(*app, L"cbAgree");
+        SCOPED_TRACE(agreed ? "after ticking" : "after unticking");
+        expectLicencePage(*app, agreed);
+        expectNoBox(*app);
+    }
+}
+
+TEST(WizardFlow, ContinueBackContinue) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    expectOptionsPage(*app, 1);
+
+    clickAndSettle(*app, L"btnBack");
+    {
+        SCOPED_TRACE("back on the options page");
+        // "continue" still follows the agreement, which is still ticked.
+        expectLicencePage(*app, true);
+    }
+    clickAndSettle(*app, L"btnOK");
+    SCOPED_TRACE("continue again");
+    expectOptionsPage(*app, 1);
+    expectNoBox(*app);
+}
+
+TEST(WizardFlow, TabOrderOfBothPagesAndTheCoveredAgreement) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    clickAndSettle(*app, L"cbAgree");
+    const std::vector<std::wstring> licencePage = {L"cbAgree", L"btnOK", L"btnCancel"};
+    auto seen = tabCycle(*app, licencePage.size());
+    EXPECT_EQ(startingAt(seen, L"cbAgree"), licencePage) << joined(seen);
+
+    clickAndSettle(*app, L"btnOK");
+    ASSERT_TRUE(app->visible(L"PanelSecondStep"));
+    const std::vector<std::wstring> optionsPage = {
+        L"cbAgree",       L"edProgramPath",       L"btnGetInstallFolder",   L"edCADPath",
+        L"btnGetCADPath", L"Memo2",               L"cbCreateDesktopIcon",   L"cbCreateStartMenuItem",
+        L"cbStartProgAfterInstall", L"cbInstallForAllUsers", L"btnOK", L"btnCancel", L"btnBack"};
+    seen = tabCycle(*app, optionsPage.size());
+    EXPECT_EQ(startingAt(seen, L"cbAgree"), optionsPage) << joined(seen);
+
+    // Covered by the options page, the agreement box still takes the focus
+    // and the space bar, and still drives "install".
+    for (size_t i = 0; i < optionsPage.size() && focusedControl(*app) != L"cbAgree"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"cbAgree");
+    EXPECT_TRUE(app->visible(L"cbAgree"));
+    EXPECT_TRUE(app->enabled(L"cbAgree"));
+    pressSpaceOnFocus(*app);
+    EXPECT_FALSE(app->checked(L"cbAgree"));
+    EXPECT_FALSE(app->enabled(L"btnOK"));
+    EXPECT_EQ(narrow(app->text(L"btnOK")), narrow(msg(10)));
+    EXPECT_TRUE(app->visible(L"PanelSecondStep"));
+    pressSpaceOnFocus(*app);
+    EXPECT_TRUE(app->checked(L"cbAgree"));
+    EXPECT_TRUE(app->enabled(L"btnOK"));
+}
+
+TEST(WizardFlow, MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls) {
+    TempTree tree(L"wizard-cad-question");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    std::wstring field = tree.path() + L"\\target";
+    app->setText(L"edProgramPath", field);
+
+    // An empty field and a path to no file both ask first.
+    for (const std::wstring& cad : {std::wstring(), tree.path() + L"\\nothere\\icad.exe"}) {
+        SCOPED_TRACE("CAD field: " + narrow(cad));
+        app->setText(L"edCADPath", cad);
+        app->click(L"btnOK");
+        auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+        ASSERT_TRUE(question);
+        app->press(*question, kNo);
+        expectOptionsPage(*app, 1);
+        EXPECT_EQ(app->text(L"edCADPath"), cad);
+        EXPECT_EQ(app->text(L"edProgramPath"), field);
+        EXPECT_FALSE(folderExists(field)) << "answering No must not create the folder";
+    }
+
+    app->click(L"btnOK");
+    auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+    ASSERT_TRUE(question);
+    app->press(*question, kYes);
+    auto summary = expectBox(*app, kInformation, msg(29));
+    ASSERT_TRUE(summary);
+    app->press(*summary, kOK);
+    expectInstalledPage(*app);
+    EXPECT_TRUE(folderExists(installFolderBelow(field)));
+}
+
+TEST(WizardFlow, AnExistingCadProgramIsNotAskedAbout) {
+    TempTree tree(L"wizard-cad-found");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    installInto(*app, tree.path() + L"\\", tree.file(L"icad.exe"));
+    expectInstalledPage(*app);
+    EXPECT_TRUE(folderExists(installFolderBelow(tree.path())));
+}
+
+TEST(WizardFlow, AnInstallFolderThatCannotBeCreatedShowsMessage14AndStays) {
+    TempTree tree(L"wizard-blocked");
+    // A file where a folder of the path must go.
+    std::wstring field = tree.file(L"blocker") + L"\\";
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    app->setText(L"edProgramPath", field);
+    app->setText(L"edCADPath", tree.file(L"icad.exe"));
+    app->click(L"btnOK");
+    auto box = expectBox(*app, kError, msg(14));
+    ASSERT_TRUE(box);
+    app->press(*box, kOK);
+    expectOptionsPage(*app, 1);
+    EXPECT_EQ(app->text(L"edProgramPath"), field);
+}
+
+TEST(WizardFlow, BackAfterTheRunClearsTheLogAndAllowsAnotherRun) {
+    TempTree tree(L"wizard-back-after-run");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    std::wstring cad = tree.file(L"icad.exe");
+    installInto(*app, tree.path(), cad);
+    app->setText(L"Memo2", L"a line of the run's log\r\n");
+
+    clickAndSettle(*app, L"btnBack");
+    expectOptionsPage(*app, 1);
+    EXPECT_EQ(app->text(L"Memo2"), L"");
+    EXPECT_EQ(app->text(L"edProgramPath"), tree.path());
+
+    installInto(*app, tree.path(), cad);
+    expectInstalledPage(*app);
+}
+
+TEST(WizardFlow, FinishWithTheStartOptionOffClosesWithoutStartingAnything) {
+    TempTree tree(L"wizard-finish-off");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    clickAndSettle(*app, L"cbStartProgAfterInstall");
+    ASSERT_FALSE(app->checked(L"cbStartProgAfterInstall"));
+    installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    std::wstring product = installFolderBelow(tree.path()) + L"Arvex.exe";
+    ASSERT_TRUE(CopyFileW(e2e::fixturePath(L"arvexStandIn").c_str(), product.c_str(), FALSE));
+
+    app->click(L"btnOK");
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(GetFileAttributesW((product + L".ran").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the product was started";
+}
+
+TEST(WizardFlow, FinishWithoutTheProductShowsMessage16AndStaysAtTheLastStep) {
+    TempTree tree(L"wizard-finish-missing");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("finish, attempt " + std::to_string(attempt));
+        app->click(L"btnOK");
+        auto box = expectBox(*app, kError, msg(16));
+        ASSERT_TRUE(box);
+        app->press(*box, kOK);
+        EXPECT_TRUE(app->running());
+        expectInstalledPage(*app);
+    }
+    app->click(L"btnCancel");
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(WizardFlow, FinishStartsTheInstalledProductShownFromItsFolder) {
+    TempTree tree(L"wizard-finish-start");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    std::wstring folder = installFolderBelow(tree.path());
+    std::wstring product = folder + L"Arvex.exe";
+    ASSERT_TRUE(CopyFileW(e2e::fixturePath(L"arvexStandIn").c_str(), product.c_str(), FALSE));
+
+    app->click(L"btnOK");
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    std::wstring recordPath = product + L".ran";
+    ASSERT_TRUE(waitUntil(20000, [&] { return GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "the product did not run";
+    auto record = readRecord(recordPath);
+    EXPECT_EQ(narrow(record[L"exe"]), narrow(product));
+    // The launcher's working folder: the product's folder, no trailing backslash.
+    EXPECT_EQ(narrow(record[L"cwd"]), narrow(folder.substr(0, folder.size() - 1)));
+    EXPECT_EQ(record[L"show"], std::to_wstring(SW_SHOW));
+    EXPECT_TRUE(std::stoul(record[L"flags"]) & STARTF_USESHOWWINDOW);
+}
+
+TEST(WizardFlow, CancelEndsTheProgramOnEveryPageWithoutAQuestion) {
+    TempTree tree(L"wizard-cancel");
+    std::wstring cad = tree.file(L"icad.exe");
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("cancel at step " + std::to_string(step));
+        auto app = launchWizard(1);
+        ASSERT_TRUE(app);
+        if (step >= 2) continueToOptions(*app);
+        if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
+        app->click(L"btnCancel");
+        auto code = app->waitForExit();
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0u);
+    }
+}
+
+TEST(WizardFlow, ClosingTheWindowEndsTheProgramLikeCancel) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    PostMessageW(app->wizard(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(WizardFlow, AFreeSpaceThatCannotBeAskedNeverStopsTheFlow) {
+    TempTree tree(L"wizard-unknown-space");
+    // A folder that does not exist yet: its volume cannot be asked.
+    std::wstring field = tree.path() + L"\\not\\yet\\there\\";
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    app->setText(L"edProgramPath", field);
+    continueToOptions(*app);
+    expectNoBox(*app);
+    expectOptionsPage(*app, 1);
+    EXPECT_EQ(app->text(L"edProgramPath"), field);
+}

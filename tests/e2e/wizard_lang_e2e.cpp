@@ -1,0 +1,154 @@
+// The wizard in the language of the system locale: every caption on both
+// pages, and the free-space message with the locale's decimal separator.
+// ctest runs this once per test locale (German, English, Swiss German).
+#include "hostShell.h"
+#include "smallVolume.h"
+#include "wizardSupport.h"
+
+using namespace wiz;
+
+namespace {
+
+// The decimal separator the user's locale prescribes for the test locales.
+wchar_t decimalSeparator() {
+    switch (e2e::systemLocale()) {
+    case 0x0407: return L',';  // German (Germany)
+    case 0x0409: return L'.';  // English (United States)
+    case 0x0807: return L'.';  // German (Switzerland)
+    }
+    wchar_t sep[8] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8);
+    return sep[0];
+}
+
+struct Caption {
+    const wchar_t* control;
+    int message;
+};
+
+void expectCaptions(App& app, std::initializer_list<Caption> captions) {
+    for (const Caption& c : captions)
+        EXPECT_EQ(narrow(app.text(c.control)), narrow(msg(c.message)))
+            << narrow(c.control) << " should show message " << c.message;
+}
+
+std::string localeTag() {
+    wchar_t tag[32] = {};
+    DWORD n = GetEnvironmentVariableW(L"ARVEX_LOCALE", tag, 32);
+    return (n > 0 && n < 32) ? narrow(tag) : std::string("session");
+}
+
+// Saves the wizard's window, frame included, from the screen to
+// <build>/screenshots/<name>-<locale>.png, for people to look at.
+bool screenshot(App& app, const std::string& name) {
+    SetForegroundWindow(app.wizard());
+    app.settle();
+    RECT r{};
+    GetWindowRect(app.wizard(), &r);
+    std::string dir = std::string(ARVEX_BUILD_DIR) + "/screenshots";
+    std::string file = dir + "/" + name + "-" + localeTag() + ".png";
+    std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                           std::to_string(r.left) + "+" + std::to_string(r.top);
+    DeleteFileW(hostPathToWindows(file).c_str());
+    if (!runOnHost("mkdir -p '" + dir + "' && import -window root -crop " + geometry + " +repage '" + file + "'"))
+        return false;
+    return GetFileAttributesW(hostPathToWindows(file).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+TEST(WizardLanguage, ScreenshotsOfBothPages) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(screenshot(*app, "wizard-page1"));
+    TempTree tree(L"wizard-screenshot");
+    continueToOptions(*app);
+    app->setText(L"edCADPath", L"C:\\Program Files\\progeCAD\\progeCAD 2024 Professional\\icad.exe");
+    EXPECT_TRUE(screenshot(*app, "wizard-page2"));
+}
+
+TEST(WizardLanguage, CaptionsOfBothPagesComeFromTheCatalogue) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    expectCaptions(*app, {{L"Label1", 1}, {L"Label2", 2}, {L"cbCreateDesktopIcon", 3},
+                          {L"cbCreateStartMenuItem", 4}, {L"cbStartProgAfterInstall", 5}, {L"btnBack", 6},
+                          {L"btnCancel", 7}, {L"btnOK", 8}, {L"cbAgree", 9}, {L"cbInstallForAllUsers", 32}});
+    continueToOptions(*app);
+    expectCaptions(*app, {{L"btnOK", 10}});
+
+    TempTree tree(L"wizard-lang");
+    installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    expectCaptions(*app, {{L"btnOK", 11}});
+    clickAndSettle(*app, L"btnBack");
+    expectCaptions(*app, {{L"btnOK", 10}});
+    clickAndSettle(*app, L"btnBack");
+    expectCaptions(*app, {{L"btnOK", 8}});
+}
+
+class WizardLowDiskSpace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        volume_ = new SmallVolume();
+        if (!volume_->mount(error_)) {
+            delete volume_;
+            volume_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete volume_;
+        volume_ = nullptr;
+    }
+    void SetUp() override {
+        if (!volume_) GTEST_SKIP() << "no small volume: " << error_;
+    }
+
+    // Message 12 with the volume's free space: 12.35 MiB rounded to three
+    // significant digits, then written with two decimals.
+    static std::wstring lowSpaceMessage() {
+        return msg(12) + L"12" + std::wstring(1, decimalSeparator()) + L"30";
+    }
+
+    void expectLowSpaceBox(App& app) {
+        auto box = expectBox(app, kError, lowSpaceMessage());
+        ASSERT_TRUE(box);
+        app.press(*box, kOK);
+    }
+
+    static SmallVolume* volume_;
+    static std::string error_;
+};
+SmallVolume* WizardLowDiskSpace::volume_ = nullptr;
+std::string WizardLowDiskSpace::error_;
+
+TEST_F(WizardLowDiskSpace, EveryStepStopsWithMessage12AndCanBeRetried) {
+    TempTree tree(L"wizard-low-space");
+    std::wstring roomy = tree.path() + L"\\";
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+
+    // Step 1: "continue" stays on the licence page.
+    app->setText(L"edProgramPath", volume_->windowsPath());
+    clickAndSettle(*app, L"cbAgree");
+    app->click(L"btnOK");
+    expectLowSpaceBox(*app);
+    expectLicencePage(*app, true);
+    app->setText(L"edProgramPath", roomy);
+    clickAndSettle(*app, L"btnOK");
+    expectOptionsPage(*app, 1);
+
+    // Step 2: "install" stays on the options page and creates nothing.
+    app->setText(L"edProgramPath", volume_->windowsPath());
+    app->setText(L"edCADPath", tree.file(L"icad.exe"));
+    app->click(L"btnOK");
+    expectLowSpaceBox(*app);
+    expectOptionsPage(*app, 1);
+    EXPECT_FALSE(folderExists(installFolderBelow(volume_->windowsPath())));
+    installInto(*app, roomy, tree.file(L"icad.exe"));
+
+    // Step 3: "finish" stays at the last step.
+    app->setText(L"edProgramPath", volume_->windowsPath());
+    app->click(L"btnOK");
+    expectLowSpaceBox(*app);
+    expectInstalledPage(*app);
+    EXPECT_TRUE(app->running());
+}

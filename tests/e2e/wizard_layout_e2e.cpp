@@ -1,0 +1,189 @@
+// The wizard's layout read back from the live window: every control's
+// parent and rectangle against the form description, before and after the
+// form is resized, the z-order of the two pages and the agreement box, and
+// the colours of the form and the left-hand column.
+#include <algorithm>
+
+#include "wizardSupport.h"
+
+using namespace wiz;
+
+namespace {
+
+constexpr unsigned L = 1, T = 2, R = 4, B = 8, ALL = L | T | R | B;
+constexpr int kAutoWidth = -1;  // a label sized to its caption
+
+struct Placement {
+    const wchar_t* name;
+    const wchar_t* parent;  // nullptr: the form
+    int left, top, width, height;
+    unsigned anchors;
+};
+
+const Placement kTable[] = {
+    {L"Panel1", nullptr, 8, 8, 976, 327, ALL},
+    {L"Shape1", L"Panel1", 8, 10, 265, 307, L | T | B},
+    {L"STATIC_PROGNAME", L"Panel1", 29, 26, 220, 13, L | T},
+    {L"STATIC_NOTICE", L"Panel1", 29, 45, 167, 13, L | T},
+    {L"Image2", L"Panel1", 15, 64, 137, 54, L | T},
+    {L"Image3", L"Panel1", 92, 116, 161, 33, L | T},
+    {L"Label3", L"Panel1", 29, 163, kAutoWidth, 13, L | T},
+    {L"Label4", L"Panel1", 29, 182, kAutoWidth, 13, L | T},
+    {L"Label5", L"Panel1", 29, 201, kAutoWidth, 13, L | T},
+    {L"Label6", L"Panel1", 29, 241, kAutoWidth, 13, L | T},
+    {L"Label7", L"Panel1", 29, 260, kAutoWidth, 13, L | T},
+    {L"PanelFirstStep", L"Panel1", 279, 10, 689, 307, ALL},
+    {L"Memo1", L"PanelFirstStep", 0, 0, 689, 285, ALL},
+    {L"cbAgree", L"Panel1", 282, 298, 511, 17, L | B},
+    {L"PanelSecondStep", L"Panel1", 279, 10, 689, 307, ALL},
+    {L"Label1", L"PanelSecondStep", 14, 16, kAutoWidth, 13, L | T},
+    {L"edProgramPath", L"PanelSecondStep", 144, 13, 510, 21, L | T | R},
+    {L"btnGetInstallFolder", L"PanelSecondStep", 660, 11, 25, 25, T | R},
+    {L"Label2", L"PanelSecondStep", 14, 43, kAutoWidth, 13, L | T},
+    {L"edCADPath", L"PanelSecondStep", 144, 40, 510, 21, L | T | R},
+    {L"btnGetCADPath", L"PanelSecondStep", 660, 38, 25, 25, T | R},
+    {L"cbCreateDesktopIcon", L"PanelSecondStep", 14, 71, 128, 17, L | T},
+    {L"cbCreateStartMenuItem", L"PanelSecondStep", 154, 71, 162, 17, L | T},
+    {L"cbInstallForAllUsers", L"PanelSecondStep", 322, 71, 166, 17, L | T},
+    {L"cbStartProgAfterInstall", L"PanelSecondStep", 494, 71, 195, 17, L | T},
+    {L"Memo2", L"PanelSecondStep", 14, 112, 671, 192, ALL},
+    {L"btnOK", nullptr, 901, 341, 75, 25, R | B},
+    {L"btnCancel", nullptr, 820, 341, 75, 25, R | B},
+    {L"btnBack", nullptr, 739, 341, 75, 25, R | B},
+};
+
+// Where a control must be once its parent has grown by (dx, dy); all the
+// containers are anchored on all sides, so every level grows by the same.
+RECT expected(const Placement& p, int width, int dx, int dy) {
+    int left = p.left, top = p.top, height = p.height;
+    if ((p.anchors & L) && (p.anchors & R)) width += dx;
+    else if (p.anchors & R) left += dx;
+    if ((p.anchors & T) && (p.anchors & B)) height += dy;
+    else if (p.anchors & B) top += dy;
+    return {left, top, left + width, top + height};
+}
+
+std::string show(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+SIZE clientSize(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return {r.right, r.bottom};
+}
+
+void expectTable(App& app, int dx, int dy) {
+    for (const Placement& p : kTable) {
+        SCOPED_TRACE(narrow(p.name));
+        HWND control = app.control(p.name);
+        ASSERT_TRUE(control);
+        HWND parent = p.parent ? app.control(p.parent) : app.wizard();
+        EXPECT_EQ(GetParent(control), parent) << "wrong parent";
+        RECT actual = app.rect(p.name);
+        int width = p.width;
+        if (width == kAutoWidth) {
+            width = actual.right - actual.left;
+            EXPECT_GT(width, 0);
+        }
+        RECT want = expected(p, width, dx, dy);
+        EXPECT_TRUE(EqualRect(&actual, &want)) << "is " << show(actual) << ", should be " << show(want);
+    }
+    // The status bar sits on the bottom edge, as wide as the form.
+    SIZE client = clientSize(app.wizard());
+    RECT bar = app.rect(L"StatusBar1");
+    RECT wantBar = {0, client.cy - 19, client.cx, client.cy};
+    EXPECT_TRUE(EqualRect(&bar, &wantBar)) << "status bar is " << show(bar) << ", should be " << show(wantBar);
+}
+
+// Labels sized to their captions must not run past what lies to their right.
+void expectLabelsFit(App& app) {
+    for (const wchar_t* name : {L"Label3", L"Label4", L"Label5", L"Label6", L"Label7"})
+        EXPECT_LE(app.rect(name).right, app.rect(L"Shape1").right - 1) << narrow(name) << " leaves the column";
+    for (const wchar_t* name : {L"Label1", L"Label2"})
+        EXPECT_LE(app.rect(name).right, app.rect(L"edProgramPath").left) << narrow(name) << " runs under the field";
+}
+
+std::vector<std::wstring> zOrder(HWND parent) {
+    std::vector<std::wstring> names;
+    for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) names.push_back(e2e::controlName(h));
+    return names;
+}
+
+size_t position(const std::vector<std::wstring>& names, const std::wstring& name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// A pixel of the screen, at a point of a control's client area.
+COLORREF pixelOf(HWND control, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(control, &p);
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+}  // namespace
+
+TEST(WizardLayout, EveryControlSitsWhereTheTableSaysBeforeAndAfterAResize) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    SIZE client = clientSize(app->wizard());
+    ASSERT_EQ(client.cx, 992);
+    ASSERT_EQ(client.cy, 391);
+    {
+        SCOPED_TRACE("as opened");
+        expectTable(*app, 0, 0);
+        expectLabelsFit(*app);
+    }
+
+    const int dx = 120, dy = 80;
+    RECT frame{};
+    GetWindowRect(app->wizard(), &frame);
+    SetWindowPos(app->wizard(), nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    app->settle();
+    client = clientSize(app->wizard());
+    ASSERT_EQ(client.cx, 992 + dx);
+    ASSERT_EQ(client.cy, 391 + dy);
+    {
+        SCOPED_TRACE("grown by 120 x 80");
+        expectTable(*app, dx, dy);
+    }
+
+    SetWindowPos(app->wizard(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    app->settle();
+    SCOPED_TRACE("back to its first size");
+    expectTable(*app, 0, 0);
+}
+
+TEST(WizardLayout, TheOptionsPageCoversTheAgreementWhichCoversTheLicencePage) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    auto names = zOrder(app->control(L"Panel1"));
+    std::string all;
+    for (const auto& n : names) all += narrow(n) + " ";
+    EXPECT_LT(position(names, L"PanelSecondStep"), position(names, L"cbAgree")) << all;
+    EXPECT_LT(position(names, L"cbAgree"), position(names, L"PanelFirstStep")) << all;
+    // The white shape is the column's background, beneath everything.
+    EXPECT_EQ(names.back(), L"Shape1") << all;
+    EXPECT_LT(position(names, L"Image3"), position(names, L"Image2")) << all;
+}
+
+TEST(WizardLayout, FormCaptionAndColours) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(narrow(e2e::windowText(app->wizard())), "Arvex Setup - Pelko IT Solutions LTD");
+    SetForegroundWindow(app->wizard());
+    app->settle();
+    // Between the form's edge and Panel1: the form's own colour.
+    EXPECT_EQ(pixelOf(app->wizard(), 3, 3), GetSysColor(COLOR_BTNFACE));
+    // Inside the left-hand column, clear of its labels and pictures.
+    HWND panel = app->control(L"Panel1");
+    EXPECT_EQ(pixelOf(panel, 12, 230), RGB(255, 255, 255));
+    // Its outline.
+    EXPECT_EQ(pixelOf(panel, 8, 230), RGB(0, 0, 0));
+}
