@@ -57,7 +57,9 @@ TEST_F(Startup, OldWindowsTakesTheOldBranchWithoutArgumentLinesOrRelaunch) {
     EXPECT_EQ(lines[1], L"_tWinMain(): start, ParamCount() = 1");
     EXPECT_EQ(countPrefix(lines, L"_tWinMain():_tWinMain start, ParamStr"), 0);
     EXPECT_FALSE(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"));
-    EXPECT_EQ(countPrefix(lines, L"runSetup(): start, privileges = "), 1);
+    // Wine's token is an administrator's, so the probe gives privilege 1.
+    EXPECT_TRUE(contains(lines, L"runSetup(): start, privileges = 1"));
+    EXPECT_FALSE(contains(lines, L"runElevated():start, exename = " + programPath(true)));
     EXPECT_EQ(lines[lines.size() - 2], L"runSetup(): end");
     EXPECT_EQ(lines.back(), L"_tWinMain(): end");
 }
@@ -111,13 +113,74 @@ TEST_F(Startup, OnlyTheWordSecondAsFirstArgumentIsASecondRun) {
         auto lines = readTrace(trace_);
         EXPECT_EQ(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"), row.second)
             << narrow(row.rawArgs);
-        if (app->waitForWizard(20000)) PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
-        app->waitForExit();
+        // A first run hands over to an elevated copy and ends; the copy shows the wizard.
+        std::unique_ptr<App> copy;
+        if (!row.second) {
+            EXPECT_EQ(app->waitForExit().value_or(12345), 0u) << narrow(row.rawArgs);
+            copy = App::waitForOtherWizard(app->pid());
+        }
+        App& shown = row.second ? *app : *copy;
+        if (shown.waitForWizard()) PostMessageW(shown.wizard(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(shown.waitForExit().value_or(12345), 0u);
     }
 }
 
+// A first run on Windows 7 probes the token (an administrator's under Wine),
+// starts itself again through "runas" with the default argument line and ends;
+// the copy is the second run and shows the wizard with privilege 1.
+TEST_F(Startup, FirstRunRelaunchesElevatedAndTheCopyRunsTheWizard) {
+    LaunchOptions o;
+    o.windowsVersion = L"win7";
+    o.traceFile = trace_;
+    auto first = App::launch(o);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->waitForExit().value_or(12345), 0u);
+    EXPECT_TRUE(first->windows().empty());
+    auto copy = App::waitForOtherWizard(first->pid());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->checked(L"cbInstallForAllUsers"));
+    PostMessageW(copy->wizard(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(copy->waitForExit().value_or(12345), 0u);
+
+    const std::wstring exe = programPath(true);
+    std::vector<std::wstring> expected = {
+        kSeparator,
+        L"_tWinMain(): start, ParamCount() = 0",
+        L"_tWinMain():ENV_MUTEX does not exists -> first run",
+        L"_tWinMain():call GetProcessElevation()",
+        L"GetProcessElevation():start",
+        L"GetProcessElevation():GetTokenInformation() returned true",
+        L"GetProcessElevation():pElevationType() != TokenElevationTypeLimited",
+        L"GetProcessElevation():IsUserAnAdmin() is true",
+        L"GetProcessElevation():return true",
+        L"_tWinMain():GetProcessElevation() returned true",
+        L"_tWinMain():call runElevated()",
+        L"",
+        L"runElevated():start, exename = " + exe,
+        L"runElevated():start, params  = second paramStr version user environ",
+        L"runElevated():return true",
+        L"_tWinMain(): end",
+        // the elevated copy
+        kSeparator,
+        L"_tWinMain(): start, ParamCount() = 5",
+        L"_tWinMain():_tWinMain start, ParamStr( 0) = " + exe,
+        L"_tWinMain():_tWinMain start, ParamStr( 1) = second",
+        L"_tWinMain():_tWinMain start, ParamStr( 2) = paramStr",
+        L"_tWinMain():_tWinMain start, ParamStr( 3) = version",
+        L"_tWinMain():_tWinMain start, ParamStr( 4) = user",
+        L"_tWinMain():ENV_MUTEX exists -> second run",
+        L"_tWinMain():call runSetup()",
+        L"runSetup(): start, privileges = 1",
+        L"runSetup(): end",
+        L"_tWinMain(): end",
+    };
+    auto lines = readTrace(trace_);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
 TEST_F(Startup, ClosingTheWizardExitsWithZero) {
-    auto app = App::launch({});
+    auto app = App::launch({{}, {L"second"}});
     ASSERT_TRUE(app);
     ASSERT_TRUE(app->waitForWizard());
     PostMessageW(app->wizard(), WM_CLOSE, 0, 0);

@@ -61,6 +61,8 @@ TEST_F(CadRegistration, TheFieldTakesTheRegisteredProgramPath) {
          L"\"" + path + L"\"" + tail(1200), REG_SZ, path + tail(1200).substr(999)},
         {"expandable string stays unexpanded", Where::classesRoot, L"\"%ProgramFiles%\\progeCAD\\icad.exe\" %1",
          REG_EXPAND_SZ, L"%ProgramFiles%\\progeCAD\\icad.exe"},
+        // Under Wine the classes root is this very key, so the first read
+        // finds it; the fallback itself is a unit test of the form.
         {"registered for the machine only", Where::machineOnly, L"\"C:\\machine\\icad.exe\" \"%1\"", REG_SZ,
          L"C:\\machine\\icad.exe"},
         {"empty default value empties the field", Where::classesRoot, L"", REG_SZ, L""},

@@ -315,3 +315,16 @@ TEST(WizardFlow, AFreeSpaceThatCannotBeAskedNeverStopsTheFlow) {
     expectOptionsPage(*app, 1);
     EXPECT_EQ(app->text(L"edProgramPath"), field);
 }
+
+// The elevated second run has privilege 1. (Under Wine every first run is
+// elevated and hands over to such a run, so privilege 0 is covered by the
+// form's unit tests.)
+TEST(WizardFlow, PrivilegeOneInstallsIntoProgramFilesForAllUsersByDefault) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(narrow(app->text(L"edProgramPath")), narrow(shellFolder(CSIDL_PROGRAM_FILES)));
+    EXPECT_TRUE(app->checked(L"cbInstallForAllUsers"));
+    continueToOptions(*app);
+    EXPECT_TRUE(app->enabled(L"cbInstallForAllUsers"));
+    EXPECT_TRUE(app->checked(L"cbInstallForAllUsers"));
+}

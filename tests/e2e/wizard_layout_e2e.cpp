@@ -173,7 +173,7 @@ TEST(WizardLayout, TheOptionsPageCoversTheAgreementWhichCoversTheLicencePage) {
     EXPECT_LT(position(names, L"Image3"), position(names, L"Image2")) << all;
 }
 
-TEST(WizardLayout, FormCaptionAndColours) {
+TEST(WizardLayout, FormCaptionColoursPicturesAndLinks) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     EXPECT_EQ(narrow(e2e::windowText(app->wizard())), "Arvex Setup - Pelko IT Solutions LTD");
@@ -186,4 +186,11 @@ TEST(WizardLayout, FormCaptionAndColours) {
     EXPECT_EQ(pixelOf(panel, 12, 230), RGB(255, 255, 255));
     // Its outline.
     EXPECT_EQ(pixelOf(panel, 8, 230), RGB(0, 0, 0));
+    // The two pictures come from the program's resources: the maker's blue
+    // square and the product's red mark.
+    EXPECT_EQ(pixelOf(app->control(L"Image2"), 38, 26), RGB(31, 78, 140));
+    EXPECT_EQ(pixelOf(app->control(L"Image3"), 8, 25), RGB(192, 57, 43));
+    // The link labels show the build's contact settings.
+    EXPECT_NE(app->text(L"Label6").find(L'@'), std::wstring::npos) << narrow(app->text(L"Label6"));
+    EXPECT_NE(app->text(L"Label7").find(L"://"), std::wstring::npos) << narrow(app->text(L"Label7"));
 }

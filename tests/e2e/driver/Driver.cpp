@@ -184,6 +184,32 @@ std::vector<HWND> App::windows() const {
     return state.found;
 }
 
+std::unique_ptr<App> App::waitForOtherWizard(DWORD excludePid, DWORD timeoutMs) {
+    DWORD found = 0;
+    bool ok = pollUntil(timeoutMs, [&] {
+        HWND h = nullptr;
+        while ((h = FindWindowExW(nullptr, h, L"TmainDlg", nullptr)) != nullptr) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid != excludePid && IsWindowVisible(h)) {
+                found = pid;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!ok) {
+        ADD_FAILURE() << "no other wizard appeared within " << timeoutMs << " ms";
+        return nullptr;
+    }
+    std::unique_ptr<App> app(new App());
+    app->pid_ = found;
+    app->process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE | PROCESS_VM_READ,
+                                FALSE, found);
+    app->waitForWizard();
+    return app;
+}
+
 HWND App::waitForWizard(DWORD timeoutMs) {
     bool ok = pollUntil(timeoutMs, [&] {
         for (HWND h : windows())

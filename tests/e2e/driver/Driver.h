@@ -82,6 +82,10 @@ public:
     // Every top-level window of the process.
     std::vector<HWND> windows() const;
 
+    // The process of another program whose wizard window shows up (the
+    // elevated copy a first run starts); nullptr after the time-out.
+    static std::unique_ptr<App> waitForOtherWizard(DWORD excludePid, DWORD timeoutMs = 20000);
+
 private:
     App() = default;
     HANDLE process_ = nullptr;
