@@ -43,6 +43,8 @@ file(GLOB DRIVER_SOURCES CONFIGURE_DEPENDS tests/e2e/driver/*.cpp)
 add_library(e2e_driver STATIC ${DRIVER_SOURCES} tests/support/testSupport.cpp)
 target_include_directories(e2e_driver PUBLIC tests/e2e/driver tests/support src)
 target_link_libraries(e2e_driver PUBLIC GTest::gtest ${WIN32_LIBS})
+# LaunchOptions is filled with designated-style brace lists that name only some fields.
+target_compile_options(e2e_driver PUBLIC -Wno-missing-field-initializers)
 target_compile_definitions(e2e_driver PUBLIC ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                            ARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
