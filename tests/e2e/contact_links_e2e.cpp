@@ -85,6 +85,7 @@ TEST_F(ContactLinks, WebLabelAndBothPicturesStartTheAssociatedBrowserWithTheAddr
         if (optionsPage) wiz::continueToOptions(*app);
         for (const wchar_t* control : {L"Label7", L"Image2", L"Image3"}) {
             auto record = clickOnce(*app, control);
+            if (record.empty()) return;  // one missing start is enough; the rest would only wait
             std::string row = narrow(control) + (optionsPage ? " on the options page" : " on the licence page");
             EXPECT_EQ(narrow(upper(record[L"module"])), narrow(upper(tree.browser()))) << row;
             EXPECT_EQ(record[L"argc"], L"2") << row;
@@ -114,6 +115,19 @@ TEST_F(ContactLinks, MailLabelHandsTheMailLinkToTheMailProgram) {
     auto record = clickOnce(*app, L"Label6");
     EXPECT_EQ(record[L"argc"], L"2");
     EXPECT_EQ(narrow(record[L"argv1"]), narrow(kMailLink));
+}
+
+// Nothing that takes mail links: the click ends quietly, no box of ours.
+TEST_F(ContactLinks, MailLabelWithoutMailProgramShowsNothing) {
+    RegistryKeyGuard mailHandler(HKEY_CLASSES_ROOT, L"mailto\\shell\\open\\command");
+    mailHandler.removeKey();
+    auto app = launchWizard(tree);
+    ASSERT_TRUE(app);
+
+    app->click(L"Label6");
+    wiz::expectNoBox(*app);
+    EXPECT_TRUE(app->running());
+    EXPECT_TRUE(tree.recordsNow().empty());
 }
 
 }  // namespace
