@@ -1,0 +1,354 @@
+// Times the setup program against its floors in one Wine session, alternating
+// the two (A, B, A, B, ...) after one untimed warm-up run of each, and appends
+// every sample as a line "<key> <value>" to RESULT_FILE; bench/report.py makes
+// the table (medians) from them.
+//
+// usage:
+//   benchDriver startup RUNS RESULT_FILE SETUP_EXE FLOOR_WINDOW_EXE [SETUP_EXE_10X]
+//     process start until the first window is visible and answers the settle
+//     ping; the setup program with "second" (no relaunch), against
+//     floorWindow. Keys: startup.ours, startup.floor, startup.ours10x (ms).
+//   benchDriver install RUNS RESULT_FILE TAG SETUP_EXE FLOOR_INFLATE_EXE
+//     one installation run, from the click on "install" to the summary box,
+//     against floorInflate writing the same seven files; and the working set.
+//     Keys: TAG.install.ours, TAG.install.floor (ms), TAG.memory.ours.growth,
+//     TAG.memory.floor.growth, TAG.memory.ours.idle, TAG.memory.ours.peak,
+//     TAG.memory.ours.ready (bytes), TAG.install.ok (1 when the summary box
+//     was the success message and the files match the floor's).
+// Exit code 0 when every run completed, 1 otherwise.
+#include <windows.h>
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "testSupport.h"
+
+namespace {
+
+FILE* results = nullptr;
+
+double nowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void record(const std::string& key, double value) {
+    std::fprintf(results, "%s %.3f\n", key.c_str(), value);
+    std::fflush(results);
+    std::printf("  %-28s %.3f\n", key.c_str(), value);
+    std::fflush(stdout);
+}
+
+std::string narrow(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                        nullptr);
+    return out;
+}
+
+// Closes a handle; empty at NULL (process handles).
+struct Handle {
+    HANDLE h = nullptr;
+    Handle() = default;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h) CloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+};
+
+struct Memory {
+    SIZE_T workingSet = 0, peak = 0;
+};
+
+Memory memoryOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    if (!GetProcessMemoryInfo(process, &pmc, sizeof pmc)) return {};
+    return {pmc.WorkingSetSize, pmc.PeakWorkingSetSize};
+}
+
+// A visible top-level window of class `cls` that belongs to `pid`.
+HWND findWindowOf(DWORD pid, const wchar_t* cls) {
+    for (HWND h = FindWindowExW(nullptr, nullptr, cls, nullptr); h;
+         h = FindWindowExW(nullptr, h, cls, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
+constexpr double kTimeoutMs = 60000;
+
+// ---- start-up --------------------------------------------------------------
+
+// Milliseconds from CreateProcess until a visible window of class `cls`
+// answers the settle ping; negative on failure. The process is closed after.
+double timeStartup(const std::wstring& exe, const std::wstring& args, const wchar_t* cls) {
+    static const UINT ping = RegisterWindowMessageW(L"VclSettlePing");
+    static UINT_PTR sequence = 0x1000;
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+
+    const double start = nowMs();
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start %s: error %lu\n", narrow(exe).c_str(), GetLastError());
+        return -1;
+    }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    HWND window = nullptr;
+    while (!(window = findWindowOf(pi.dwProcessId, cls))) {
+        if (nowMs() - start > kTimeoutMs || WaitForSingleObject(process.h, 0) == WAIT_OBJECT_0) break;
+        Sleep(1);
+    }
+    double ms = -1;
+    if (window) {
+        UINT_PTR mine = ++sequence;
+        PostMessageW(window, ping, mine, 0);
+        while (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) != mine) {
+            if (nowMs() - start > kTimeoutMs) break;
+            Sleep(1);
+        }
+        if (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) == mine) ms = nowMs() - start;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process.h, 10000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.h, 99);
+        WaitForSingleObject(process.h, 10000);
+    }
+    if (ms < 0) std::printf("%s: no idle window of class %s\n", narrow(exe).c_str(), narrow(cls).c_str());
+    return ms;
+}
+
+int startupMode(int runs, const std::vector<std::wstring>& a) {
+    if (a.size() < 2) return 2;
+    const std::wstring setup = a[0], floor = a[1], setup10 = a.size() > 2 ? a[2] : L"";
+    bool ok = true;
+    for (int i = -1; i < runs; ++i) {  // run -1 warms up, untimed
+        double ours = timeStartup(setup, L"second", L"TmainDlg");
+        double base = timeStartup(floor, L"", L"BenchFloorWindow");
+        double ours10 = setup10.empty() ? 0 : timeStartup(setup10, L"second", L"TmainDlg");
+        ok = ok && ours > 0 && base > 0 && ours10 >= 0;
+        if (i < 0) continue;
+        record("startup.ours", ours);
+        record("startup.floor", base);
+        if (!setup10.empty()) record("startup.ours10x", ours10);
+    }
+    return ok ? 0 : 1;
+}
+
+// ---- installation run -------------------------------------------------------
+
+const wchar_t* const kInstalledNames[7] = {
+    L"tolva.dll", L"tolvaPrefs.dll", L"Arvex.exe", L"ArvexUninst.exe",
+    L"support\\kerfset.shx", L"support\\arvex.lin", L"TolvaDllDB.sqlite"};
+
+std::wstring installedPath(int i, const std::wstring& installDir, const std::wstring& documentsDir) {
+    return (i == 6 ? documentsDir : installDir) + kInstalledNames[i];
+}
+
+std::wstring folderOf(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return std::wstring(path) + L"\\Pelko IT Solutions LTD\\Arvex\\";
+}
+
+struct OurRun {
+    double ms = -1;
+    Memory idle, ready;
+    SIZE_T peak = 0;
+    bool success = false;
+    std::wstring documentsDir;
+};
+
+// One installation with the real wizard: start, agree, continue, fill the
+// fields, then time "install" until the summary box shows.
+OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
+    OurRun run;
+    e2e::LaunchOptions options;
+    options.exe = exe;
+    options.args = {L"second"};
+    auto app = e2e::App::launch(options);
+    if (!app || !app->waitForWizard(kTimeoutMs)) return run;
+    Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app->pid()));
+    run.idle = memoryOf(process.h);
+
+    app->click(L"cbAgree");
+    app->settle();
+    app->click(L"btnOK");
+    app->settle();
+    if (!app->visible(L"edProgramPath")) {
+        std::printf("the options page did not show\n");
+        return run;
+    }
+    app->setText(L"edProgramPath", field);
+    app->setText(L"edCADPath", e2e::programPath());  // any existing file
+    if (app->checked(L"cbStartProgAfterInstall")) app->click(L"cbStartProgAfterInstall");
+    app->settle();
+    run.documentsDir = folderOf(app->checked(L"cbInstallForAllUsers") ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
+    HWND install = app->control(L"btnOK");
+    run.ready = memoryOf(process.h);
+    SIZE_T maxSeen = run.ready.workingSet;
+
+    const double start = nowMs();
+    PostMessageW(install, BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    for (int n = 0; !(box = findWindowOf(app->pid(), L"#32770")); ++n) {
+        if (nowMs() - start > 10 * kTimeoutMs || !app->running()) break;
+        if (n % 2 == 0) {  // every other poll: enough to catch a buffer that comes and goes
+            SIZE_T ws = memoryOf(process.h).workingSet;
+            if (ws > maxSeen) maxSeen = ws;
+        }
+        Sleep(1);
+    }
+    if (!box) {
+        std::printf("no summary box\n");
+        return run;
+    }
+    run.ms = nowMs() - start;
+    Memory after = memoryOf(process.h);
+    if (after.workingSet > maxSeen) maxSeen = after.workingSet;
+    run.peak = after.peak > run.ready.peak ? after.peak : maxSeen;
+
+    auto info = app->currentMessageBox();
+    // Message 29 in either language; 28 (errors occurred) is not a success.
+    run.success = info && (info->text.find(L"successfully") != std::wstring::npos ||
+                           info->text.find(L"erfolgreich") != std::wstring::npos);
+    if (!run.success && info) std::printf("summary box: %s\n", narrow(info->text).c_str());
+    if (info) app->press(*info, L"OK");
+    app->click(L"btnOK");  // "finish", with the start of the product unticked
+    app->waitForExit(10000);
+    return run;
+}
+
+struct FloorRun {
+    double ms = -1;
+    double growth = 0;
+};
+
+FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, const std::wstring& documentsDir,
+                      const std::wstring& resultFile) {
+    FloorRun run;
+    DeleteFileW(resultFile.c_str());
+    // Without their trailing backslashes, which would escape the closing quotes.
+    auto bare = [](std::wstring dir) {
+        while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+        return dir;
+    };
+    std::wstring cmd = L"\"" + exe + L"\" \"" + bare(installDir) + L"\" \"" + bare(documentsDir) + L"\" \"" +
+                       resultFile + L"\"";
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start the floor: error %lu\n", GetLastError());
+        return run;
+    }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    DWORD code = 1;
+    if (WaitForSingleObject(process.h, 10 * static_cast<DWORD>(kTimeoutMs)) != WAIT_OBJECT_0) {
+        TerminateProcess(process.h, 99);
+        WaitForSingleObject(process.h, 10000);
+    }
+    GetExitCodeProcess(process.h, &code);
+    FILE* f = _wfopen(resultFile.c_str(), L"r");
+    if (!f) return run;
+    double ms = 0, growth = 0;
+    if (std::fscanf(f, "%lf %lf", &ms, &growth) == 2 && code == 0) run = {ms, growth};
+    std::fclose(f);
+    return run;
+}
+
+// Sizes of the seven installed files; -1 for a missing one.
+std::vector<long long> installedSizes(const std::wstring& installDir, const std::wstring& documentsDir) {
+    std::vector<long long> sizes;
+    for (int i = 0; i < 7; ++i) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(installedPath(i, installDir, documentsDir).c_str(), GetFileExInfoStandard, &data))
+            sizes.push_back(-1);
+        else
+            sizes.push_back(static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+    }
+    return sizes;
+}
+
+int installMode(int runs, const std::vector<std::wstring>& a) {
+    if (a.size() < 3) return 2;
+    const std::string tag = narrow(a[0]);
+    const std::wstring setup = a[1], floor = a[2];
+    const std::wstring root = L"C:\\bench-" + a[0];
+    const std::wstring floorResult = root + L"-floor.txt";
+    removeTree(root);
+    CreateDirectoryW(root.c_str(), nullptr);
+    bool ok = true;
+    for (int i = -1; i < runs; ++i) {  // run -1 warms up, untimed
+        const std::wstring field = root + L"\\ours" + std::to_wstring(i + 1);
+        const std::wstring ourDir = field + L"\\Pelko IT Solutions LTD\\Arvex\\";
+        OurRun ours = installOurs(setup, field);
+        std::vector<long long> ourSizes = installedSizes(ourDir, ours.documentsDir);
+        std::string ourContent = readFileBytes(installedPath(2, ourDir, ours.documentsDir));
+
+        const std::wstring floorDir = root + L"\\floor" + std::to_wstring(i + 1) + L"\\";
+        const std::wstring documentsDir = ours.documentsDir.empty() ? folderOf(CSIDL_PERSONAL) : ours.documentsDir;
+        FloorRun base = installFloor(floor, floorDir, documentsDir, floorResult);
+        std::vector<long long> floorSizes = installedSizes(floorDir, documentsDir);
+
+        // The same files: equal sizes, and Arvex.exe byte for byte.
+        bool same = ourSizes == floorSizes && ourSizes[2] > 0 &&
+                    ourContent == readFileBytes(installedPath(2, floorDir, documentsDir));
+        ok = ok && ours.ms > 0 && base.ms > 0;
+        removeTree(field);
+        removeTree(floorDir);
+        if (i < 0) continue;
+        record(tag + ".install.ours", ours.ms);
+        record(tag + ".install.floor", base.ms);
+        record(tag + ".install.ok", ours.success && same ? 1 : 0);
+        record(tag + ".memory.ours.idle", static_cast<double>(ours.idle.workingSet));
+        record(tag + ".memory.ours.ready", static_cast<double>(ours.ready.workingSet));
+        record(tag + ".memory.ours.peak", static_cast<double>(ours.peak));
+        record(tag + ".memory.ours.growth",
+               static_cast<double>(ours.peak) - static_cast<double>(ours.idle.workingSet));
+        record(tag + ".memory.floor.growth", base.growth);
+    }
+    removeTree(root);
+    DeleteFileW(floorResult.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) {
+        std::printf("usage: benchDriver startup|install RUNS RESULT_FILE ...\n");
+        return 2;
+    }
+    const std::wstring mode = argv[1];
+    const int runs = _wtoi(argv[2]);
+    results = _wfopen(argv[3], L"a");
+    if (!results || runs < 1) return 2;
+    std::vector<std::wstring> rest(argv + 4, argv + argc);
+    int rc = mode == L"startup" ? startupMode(runs, rest) : mode == L"install" ? installMode(runs, rest) : 2;
+    std::fclose(results);
+    return rc;
+}

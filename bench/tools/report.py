@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Makes the benchmark table from the samples that bench/run collected.
+
+usage: report.py RESULT_FILE...
+
+Each file holds lines "<key> <value>"; a key may repeat (one line per run).
+Lines "payload.<file> <stream> <target> <file bytes>" describe the payload.
+Prints the table (Markdown): figure, ours, floor, ratio, target, met; each
+value is the median of its runs, each ratio the median of ours over the median
+of its floor. Then the largest contributors to the stub, when the size report
+gave them.
+"""
+import statistics
+import sys
+from collections import defaultdict
+
+KIB = 1024.0
+
+
+def load(paths):
+    samples = defaultdict(list)
+    for path in paths:
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 4 and parts[0].startswith("payload."):
+                    samples[parts[0]] = [float(p) for p in parts[1:]]
+                elif len(parts) == 2:
+                    try:
+                        samples[parts[0]].append(float(parts[1]))
+                    except ValueError:
+                        pass
+    return samples
+
+
+def med(samples, key):
+    values = samples.get(key)
+    return statistics.median(values) if values else None
+
+
+def fmt(value, unit):
+    if value is None:
+        return "-"
+    if unit == "ms":
+        return "%.0f ms" % value
+    if unit == "s":
+        return "%.2f s" % value
+    if unit == "KiB":
+        return "%.0f KiB" % (value / KIB)
+    return "%g" % value
+
+
+def row(figure, ours, floor, unit, target, met, runs):
+    ratio = "%.2fx" % (ours / floor) if ours is not None and floor else "-"
+    verdict = "-" if met is None else ("yes" if met else "NO")
+    return "| %s | %s | %s | %s | %s | %s |" % (
+        figure + ("" if runs is None else " (n=%d)" % runs), fmt(ours, unit), fmt(floor, unit), ratio,
+        target, verdict)
+
+
+def main(argv):
+    s = load(argv[1:])
+    n = lambda key: len(s.get(key, [])) or None
+    lines = ["| figure | ours | floor | ratio | target | met |", "|---|---|---|---|---|---|"]
+
+    ours, floor = med(s, "x1.install.ours"), med(s, "x1.install.floor")
+    ok = s.get("x1.install.ok", [])
+    met = None if ours is None or not floor else ours / floor <= 1.25
+    lines.append(row("installation run, click to summary box", ours, floor, "ms", "<= 1.25x", met,
+                     n("x1.install.ours")))
+    ours10, floor10 = med(s, "x10.install.ours"), med(s, "x10.install.floor")
+    if ours10 is not None:
+        lines.append(row("installation run, 10x payload", ours10, floor10, "ms", "(info)", None,
+                         n("x10.install.ours")))
+
+    ours, floor = med(s, "startup.ours"), med(s, "startup.floor")
+    met = None if ours is None or not floor else ours / floor <= 1.10
+    lines.append(row("start-up to idle first page", ours, floor, "ms", "<= 1.10x", met, n("startup.ours")))
+    if "startup.ours10x" in s:
+        lines.append(row("start-up, exe with 10x payload", med(s, "startup.ours10x"), floor, "ms", "(info)",
+                         None, n("startup.ours10x")))
+
+    stub, floor_size = med(s, "size.stub"), med(s, "size.floor")
+    lines.append(row("stub size (shipped 32-bit exe minus streams and pictures)", stub, floor_size, "KiB",
+                     "<= 256 KiB", None if stub is None else stub <= 256 * KIB, None))
+
+    for tag, label in (("x1", "realistic payload"), ("x10", "10x payload")):
+        growth = med(s, tag + ".memory.ours.growth")
+        if growth is None:
+            continue
+        lines.append(row("working-set growth during install, " + label, growth,
+                         med(s, tag + ".memory.floor.growth"), "KiB", "< 1024 KiB", growth < KIB * KIB,
+                         n(tag + ".memory.ours.growth")))
+        lines.append(row("peak working set during install, " + label, med(s, tag + ".memory.ours.peak"),
+                         None, "KiB", "(info; idle first page: %s)" % fmt(med(s, tag + ".memory.ours.idle"), "KiB"),
+                         None, None))
+
+    ours, floor = med(s, "build.ours"), med(s, "build.floor")
+    lines.append(row("rebuild after one payload file changed", ours, floor, "s", "(none set)", None,
+                     n("build.ours")))
+    print("\n".join(lines))
+
+    if ok and min(ok) < 1:
+        print("\nWARNING: %d of %d installation runs did not end with the success message or did not "
+              "write the floor's files" % (sum(1 for v in ok if v < 1), len(ok)))
+    payload = [(k[len("payload."):], v) for k, v in s.items() if k.startswith("payload.")]
+    if payload:
+        print("\nPayload of the benchmark build (zlib level 6):\n")
+        print("| file | stream bytes | target | off by | file bytes | compressed |")
+        print("|---|---|---|---|---|---|")
+        for name, (stream, target, size) in payload:
+            print("| %s | %d | %d | %+.2f%% | %d | %.2f:1 |" % (name, stream, target,
+                                                           100.0 * (stream - target) / target, size,
+                                                           size / stream))
+    contrib = sorted(((k[len("contrib."):], v[0]) for k, v in s.items()
+                      if k.startswith("contrib.") and k not in ("contrib.total",)), key=lambda kv: -kv[1])
+    if contrib:
+        print("\nLargest contributors to the 32-bit exe (linker map, bytes in file sections):\n")
+        print("| contributor | KiB |")
+        print("|---|---|")
+        for name, size in contrib:
+            print("| %s | %.1f |" % (name.replace("_", " ").replace("ours-all", "our code, all objects"),
+                                     size / KIB))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

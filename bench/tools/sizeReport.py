@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Size of the setup program's stub, and where its bytes come from.
+
+usage: sizeReport.py EXE PAYLOAD_DIR RESOURCE_DIR [MAP [TOP]]
+
+Prints "key value" lines for bench/report.py:
+  size.exe          bytes of EXE
+  size.embedded     bytes of EXE that are payload streams (PAYLOAD_DIR/*.z) or
+                    pictures (RESOURCE_DIR/*.bmp), found in EXE byte for byte
+  size.stub         size.exe - size.embedded
+With a GNU ld map of a build of the same sources (MAP), it also prints the
+largest contributors, as "contrib.<group> bytes" lines: the bytes that each
+archive (libstdc++.a, libmingwex.a, ...) or each of our own objects puts into
+sections that occupy file space (everything but .bss and debug sections).
+"""
+import glob
+import os
+import re
+import sys
+from collections import defaultdict
+
+
+def embedded_bytes(exe, payload_dir, resource_dir):
+    """Payload streams and bitmaps that EXE holds. A bitmap resource is the
+    .bmp file without its 14-byte file header."""
+    data = open(exe, "rb").read()
+    total = 0
+    for path in sorted(glob.glob(os.path.join(payload_dir, "*.z"))):
+        blob = open(path, "rb").read()
+        if data.find(blob[:256]) >= 0:
+            total += len(blob)
+    for path in sorted(glob.glob(os.path.join(resource_dir, "*.bmp"))):
+        body = open(path, "rb").read()[14:]
+        if data.find(body[:256]) >= 0:
+            total += len(body)
+    return len(data), total
+
+
+SECTION = re.compile(r"^(\.[\w$.]+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)")
+INPUT = re.compile(r"^ (\.[\w$.@~*-]+|\*fill\*|COMMON)(?:\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)(?:\s+(\S.*))?)?$")
+CONTINUED = re.compile(r"^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(\S.*)$")
+
+
+def group_of(origin):
+    """An archive member counts for its archive, except our own libraries,
+    whose objects count one by one; a plain object counts by its source."""
+    m = re.match(r"^(.*?)([^/]+\.a)\((.*)\)$", origin)
+    if m:
+        archive, member = m.group(2), m.group(3)
+        if archive.startswith("libarvex_") or archive == "objects.a":
+            return "ours: " + member.replace(".obj", "")
+        return archive
+    if origin == "dll stuff":  # the linker's own import tables
+        return "(import tables)"
+    name = os.path.basename(origin).replace(".obj", "")
+    if "/CMakeFiles/" in "/" + origin or origin.startswith("CMakeFiles/"):
+        return "ours: " + name
+    return name
+
+
+def contributors(map_path):
+    groups = defaultdict(int)
+    lines = open(map_path, encoding="utf-8", errors="replace").read().splitlines()
+    try:
+        start = lines.index("Linker script and memory map")
+    except ValueError:
+        sys.exit("sizeReport: %s is not a GNU ld map" % map_path)
+    out_section = None
+    pending = None
+    for line in lines[start + 1:]:
+        s = SECTION.match(line)
+        if s:
+            out_section = s.group(1)
+            pending = None
+            continue
+        counted = out_section and out_section != ".bss" and not out_section.startswith((".debug", ".stab"))
+        if pending:
+            c = CONTINUED.match(line)
+            pending = None
+            if c and counted:
+                groups[group_of(c.group(3))] += int(c.group(2), 16)
+            continue
+        m = INPUT.match(line)
+        if not m:
+            continue
+        if m.group(2) is None:  # a long section name; address, size and file follow
+            pending = m.group(1)
+            continue
+        if not counted:
+            continue
+        size = int(m.group(3), 16)
+        if m.group(1) == "*fill*":
+            groups["(alignment)"] += size
+        elif m.group(4):
+            groups[group_of(m.group(4))] += size
+    return groups
+
+
+def main(argv):
+    if len(argv) < 4:
+        sys.exit(__doc__)
+    exe_size, embedded = embedded_bytes(argv[1], argv[2], argv[3])
+    print("size.exe %d" % exe_size)
+    print("size.embedded %d" % embedded)
+    print("size.stub %d" % (exe_size - embedded))
+    if len(argv) > 4:
+        top = int(argv[5]) if len(argv) > 5 else 12
+        groups = contributors(argv[4])
+        ours = sum(v for k, v in groups.items() if k.startswith("ours: "))
+        print("contrib.total %d" % sum(groups.values()))
+        print("contrib.ours-all %d" % ours)
+        for name, size in sorted(groups.items(), key=lambda kv: -kv[1])[:top]:
+            print("contrib.%s %d" % (name.replace(" ", "_"), size))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
