@@ -59,8 +59,8 @@ UnicodeString cadPathFromCommand(UnicodeString command) {
 }
 
 void TmainDlg::findCADProgram() {
-    UnicodeString command = readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
-    if (command.empty()) command = readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
+    UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
+    if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     edCADPath->SetText(cadPathFromCommand(command));
 }
 

@@ -13,7 +13,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-WizardPlatform wizardPlatform = {&GetUserNameW};
+WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString};
 
 namespace {
 constexpr int kNeededSpaceMB = 20;

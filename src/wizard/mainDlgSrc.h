@@ -129,8 +129,11 @@ UnicodeString cadPathFromCommand(UnicodeString command);
 // is `fallback`.
 UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback);
 
-// The platform calls whose failures Wine cannot produce; tests swap them.
+// Platform answers that Wine cannot be made to give; tests swap them: a
+// failing user-name query, and a classes root that differs from the
+// machine's classes key (Wine's HKEY_CLASSES_ROOT is that key itself).
 struct WizardPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
+    UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
 };
 extern WizardPlatform wizardPlatform;

@@ -115,7 +115,7 @@ TEST(WizardFolderDialog, StartsAtTheNearestExistingFolderAndWritesItBackWithABac
     EXPECT_EQ(narrow(app->text(L"edProgramPath")), narrow(existing + L"\\"));
 }
 
-TEST(WizardFolderDialog, WithoutAnyExistingAncestorItStartsAtTheProgramFilesFolder) {
+TEST(WizardFolderDialog, WithoutAnyExistingAncestorItStartsAtTheProgramFilesFolderAndARootStaysARoot) {
     auto app = optionsPage();
     ASSERT_TRUE(app);
     openAndCancelFolderDialog(*app);
@@ -125,6 +125,10 @@ TEST(WizardFolderDialog, WithoutAnyExistingAncestorItStartsAtTheProgramFilesFold
         acceptFolderDialog(*app);
         EXPECT_EQ(narrow(app->text(L"edProgramPath")), narrow(shellFolder(CSIDL_PROGRAM_FILES)));
     }
+    // A drive root keeps its one backslash.
+    app->setText(L"edProgramPath", L"C:\\");
+    acceptFolderDialog(*app);
+    EXPECT_EQ(narrow(app->text(L"edProgramPath")), "C:\\");
 }
 
 TEST(WizardFileDialog, OffersExeFilesAtTheFieldsPathAndTakesTheChosenFile) {

@@ -275,6 +275,8 @@ TEST(WizardFlow, FinishStartsTheInstalledProductShownFromItsFolder) {
     EXPECT_EQ(narrow(record[L"cwd"]), narrow(folder.substr(0, folder.size() - 1)));
     EXPECT_EQ(record[L"show"], std::to_wstring(SW_SHOW));
     EXPECT_TRUE(std::stoul(record[L"flags"]) & STARTF_USESHOWWINDOW);
+    // Once it has ended its folder can go.
+    EXPECT_TRUE(waitUntil(20000, [&] { return DeleteFileW(product.c_str()) != 0; }));
 }
 
 TEST(WizardFlow, CancelEndsTheProgramOnEveryPageWithoutAQuestion) {
