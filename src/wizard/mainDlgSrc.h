@@ -10,6 +10,8 @@
 
 // The two folder levels below the install folder, and the product's file name
 // stem. Set when the unit is initialised.
+class TZLibWrapper;
+
 extern UnicodeString companyName;
 extern UnicodeString productName;
 
@@ -84,7 +86,14 @@ public:
     // Ends with its own summary box.
     bool installProgram();
     // Creates `path` with its missing parents; true when it exists afterwards.
+    // A failure is shown and counted in errorCount.
     bool forceDirectory(const UnicodeString& path);
+    // Writes one stored stream to `tempPath` (its name ends in ".zip"),
+    // inflates it to the same path without that extension, deletes the
+    // temporary file and logs the step in Memo2. False, with one log line and
+    // one more in errorCount, when anything failed; the temporary file stays.
+    bool extractPayloadFile(TZLibWrapper* zlib, const unsigned char* data, int size,
+                            const UnicodeString& tempPath);
 
 private:
     void buildLeftColumn();
