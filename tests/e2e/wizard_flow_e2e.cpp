@@ -237,6 +237,8 @@ TEST(WizardFlow, FinishWithoutTheProductShowsMessage16AndStaysAtTheLastStep) {
     ASSERT_TRUE(app);
     continueToOptions(*app);
     installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    // The run installed the product; take it away again.
+    ASSERT_TRUE(DeleteFileW((installFolderBelow(tree.path()) + L"Arvex.exe").c_str()));
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("finish, attempt " + std::to_string(attempt));
         app->click(L"btnOK");

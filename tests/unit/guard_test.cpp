@@ -178,12 +178,21 @@ TEST(Guard, RunningIcadRefusesWithItsDevicePath) {
     BoxSeen seen;
     if (WaitForSingleObject(ActivationWatch::shown, 20000) == WAIT_OBJECT_0) {
         box = ActivationWatch::activated;
-        seen.title = windowText(box);
-        seen.text = windowText(GetDlgItem(box, 0xFFFF));
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t cls[16] = {};
-            GetClassNameW(child, cls, 16);
-            if (std::wstring(cls) == L"Button") seen.buttons.push_back(windowText(child));
+        // Activation comes while the box is still being set up; under load its
+        // texts may not all be readable yet, so read until they are.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            seen = BoxSeen{};
+            seen.title = windowText(box);
+            seen.text = windowText(GetDlgItem(box, 0xFFFF));
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                wchar_t cls[16] = {};
+                GetClassNameW(child, cls, 16);
+                if (std::wstring(cls) == L"Button") seen.buttons.push_back(windowText(child));
+            }
+            bool complete = !seen.title.empty() && !seen.text.empty() && !seen.buttons.empty();
+            for (const auto& b : seen.buttons) complete = complete && !b.empty();
+            if (complete) break;
+            Sleep(10);
         }
     }
     if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -41,12 +41,14 @@ public:
 private:
     void run(const std::wstring& press) {
         HWND box = nullptr;
-        for (int i = 0; i < 1000 && !box; ++i) {
-            box = FindWindowW(L"#32770", nullptr);
-            if (!box || !IsWindowVisible(box)) {
-                box = nullptr;
-                Sleep(10);
+        // Only this process's box: other tests may show theirs meanwhile.
+        for (int i = 0; i < 2000 && !box; ++i) {
+            while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(box, &pid);
+                if (pid == GetCurrentProcessId() && IsWindowVisible(box)) break;
             }
+            if (!box) Sleep(10);
         }
         if (!box) return;
         seen_.title = textOf(box);
