@@ -14,6 +14,15 @@ function(arvex_discover target)
                        PROPERTIES TIMEOUT 300 ${ARGN})
 endfunction()
 
+# Test builds of the program. arvexInst-user: the elevation probe finds no
+# administrator (privilege 0). arvexInst-truncated: the second product file's
+# stream is cut short, so its extraction fails.
+arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceToFile.cpp)
+add_executable(arvexInst-truncated WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
+target_link_libraries(arvexInst-truncated PRIVATE arvex_core arvex_payload_truncated)
+target_link_options(arvexInst-truncated PRIVATE -municode -mwindows)
+set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
+
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)
 set(ARVEX_FIXTURES "")
@@ -56,7 +65,7 @@ foreach(src ${E2E_TESTS})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE e2e_driver GTest::gtest_main)
-  add_dependencies(${name} arvexInst arvexInst-trace ${ARVEX_FIXTURES})
+  add_dependencies(${name} ${ARVEX_TEST_PROGRAMS} ${ARVEX_FIXTURES})
   if(name MATCHES "_lang_e2e$")
     foreach(locale ${ARVEX_TEST_LOCALES})
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

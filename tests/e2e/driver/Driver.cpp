@@ -123,6 +123,8 @@ std::wstring programPath(bool traceBuild) {
     return buildDir() + (traceBuild ? L"\\arvexInst-trace.exe" : L"\\arvexInst.exe");
 }
 
+std::wstring testProgramPath(const std::wstring& name) { return buildDir() + L"\\" + name + L".exe"; }
+
 std::wstring fixturePath(const std::wstring& name) { return buildDir() + L"\\fixtures\\" + name + L".exe"; }
 
 std::unique_ptr<App> App::launch(const LaunchOptions& o) {

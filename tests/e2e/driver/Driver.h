@@ -110,7 +110,12 @@ std::vector<std::wstring> readTrace(const std::wstring& path);
 
 // Paths of the build tree.
 std::wstring programPath(bool traceBuild = false);
-std::wstring fixturePath(const std::wstring& name);  // e.g. L"recorder" -> ...\fixtures\recorder.exe
+std::wstring fixturePath(const std::wstring& name);
+// Test builds of the program: L"arvexInst-user" (the probe finds no
+// administrator: privilege 0 without "second"), L"arvexInst-truncated" (the
+// second product file's stream is cut short). Both write trace lines to
+// LaunchOptions.traceFile when it is set.
+std::wstring testProgramPath(const std::wstring& name);  // e.g. L"recorder" -> ...\fixtures\recorder.exe
 
 // Registry helpers for the tests' own set-up (HKCU/HKLM/HKCR writes).
 bool regSetString(HKEY root, const std::wstring& key, const std::wstring& name,
