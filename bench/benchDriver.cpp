@@ -14,12 +14,18 @@
 //     Keys: TAG.install.ours, TAG.install.floor (ms), TAG.memory.ours.growth,
 //     TAG.memory.floor.growth, TAG.memory.ours.idle, TAG.memory.ours.peak,
 //     TAG.memory.ours.ready (bytes), TAG.install.ok (1 when the summary box
-//     was the success message and the files match the floor's).
+//     was the success message and the files match the floor's), and where the
+//     run's time goes, read from the files' last-write times against the
+//     wall clock at the click (ms): TAG.phase.first (click to tolva.dll
+//     written), TAG.phase.payload (to the last payload file), TAG.phase.settings
+//     (to arvex.lsp), TAG.phase.links (to unInstall.ini, after the shortcuts),
+//     TAG.phase.box (to the summary box).
 // Exit code 0 when every run completed, 1 otherwise.
 #include <windows.h>
 #include <psapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -172,8 +178,22 @@ std::wstring folderOf(int csidl) {
     return std::wstring(path) + L"\\Pelko IT Solutions LTD\\Arvex\\";
 }
 
+// The wall clock, in 100 ns units: the time base of file times.
+long long wallClock() {
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    return static_cast<long long>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;
+}
+
+long long lastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
 struct OurRun {
     double ms = -1;
+    long long clickWall = 0, boxWall = 0;
     Memory idle, ready;
     SIZE_T peak = 0;
     bool success = false;
@@ -209,6 +229,7 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     run.ready = memoryOf(process.h);
     SIZE_T maxSeen = run.ready.workingSet;
 
+    run.clickWall = wallClock();
     const double start = nowMs();
     PostMessageW(install, BM_CLICK, 0, 0);
     HWND box = nullptr;
@@ -225,6 +246,7 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
         return run;
     }
     run.ms = nowMs() - start;
+    run.boxWall = wallClock();
     Memory after = memoryOf(process.h);
     if (after.workingSet > maxSeen) maxSeen = after.workingSet;
     run.peak = after.peak > run.ready.peak ? after.peak : maxSeen;
@@ -307,6 +329,16 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         const std::wstring ourDir = field + L"\\Pelko IT Solutions LTD\\Arvex\\";
         OurRun ours = installOurs(setup, field);
         std::vector<long long> ourSizes = installedSizes(ourDir, ours.documentsDir);
+        // Milestones of the run from its files; 0 when a file is missing.
+        auto since = [&](long long t) { return t ? (t - ours.clickWall) / 10000.0 : 0.0; };
+        const double first = since(lastWrite(installedPath(0, ourDir, ours.documentsDir)));
+        long long payloadEnd = 0;
+        for (int k = 0; k < 7; ++k)
+            payloadEnd = std::max(payloadEnd, lastWrite(installedPath(k, ourDir, ours.documentsDir)));
+        const double payload = since(payloadEnd);
+        const double settings = since(lastWrite(ours.documentsDir + L"arvex.lsp"));
+        const double links = since(lastWrite(ourDir + L"unInstall.ini"));
+        const double box = since(ours.boxWall);
         std::string ourContent = readFileBytes(installedPath(2, ourDir, ours.documentsDir));
 
         const std::wstring floorDir = root + L"\\floor" + std::to_wstring(i + 1) + L"\\";
@@ -330,6 +362,11 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         record(tag + ".memory.ours.growth",
                static_cast<double>(ours.peak) - static_cast<double>(ours.idle.workingSet));
         record(tag + ".memory.floor.growth", base.growth);
+        record(tag + ".phase.first", first);
+        record(tag + ".phase.payload", payload - first);
+        record(tag + ".phase.settings", settings - payload);
+        record(tag + ".phase.links", links - settings);
+        record(tag + ".phase.box", box - links);
     }
     removeTree(root);
     DeleteFileW(floorResult.c_str());

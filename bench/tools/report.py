@@ -103,6 +103,18 @@ def main(argv):
     if ok and min(ok) < 1:
         print("\nWARNING: %d of %d installation runs did not end with the success message or did not "
               "write the floor's files" % (sum(1 for v in ok if v < 1), len(ok)))
+    phases = [("first", "click to tolva.dll written: checks, folders, first file"),
+              ("payload", "the other six payload files"),
+              ("settings", "arvex.ini twice, arvex.lsp"),
+              ("links", "three shortcuts, unInstall.ini"),
+              ("box", "summary box up")]
+    if any("x1.phase." + p in s for p, _ in phases):
+        print("\nWhere the installation run goes (realistic payload; medians, from the files' write times):\n")
+        print("| phase | ms |")
+        print("|---|---|")
+        for p, label in phases:
+            print("| %s | %s |" % (label, fmt(med(s, "x1.phase." + p), "ms")))
+        print("| (floor, all seven files) | %s |" % fmt(med(s, "x1.install.floor"), "ms"))
     payload = [(k[len("payload."):], v) for k, v in s.items() if k.startswith("payload.")]
     if payload:
         print("\nPayload of the benchmark build (zlib level 6):\n")
