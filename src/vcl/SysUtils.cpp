@@ -24,7 +24,9 @@ bool ForceDirectories(const UnicodeString& path) {
     UnicodeString parent = ExtractFilePath(dir);
     if (parent == dir) return false;
     if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
-    return CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    if (CreateDirectoryW(dir.c_str(), nullptr)) return true;
+    // ERROR_ALREADY_EXISTS also comes for a file of that name, which is no folder.
+    return GetLastError() == ERROR_ALREADY_EXISTS && DirectoryExists(dir);
 }
 
 bool DeleteFileW(const UnicodeString& path) { return ::DeleteFileW(path.c_str()) != 0; }

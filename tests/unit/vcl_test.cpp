@@ -129,6 +129,8 @@ TEST(SysUtils, ForceDirectoriesCreatesEveryMissingLevel) {
     // A file in the way cannot become a folder.
     ASSERT_TRUE(writeFileBytes(base + L"file", "x"));
     EXPECT_FALSE(ForceDirectories(base + L"file\\sub"));
+    EXPECT_FALSE(ForceDirectories(base + L"file"));
+    EXPECT_FALSE(ForceDirectories(base + L"file\\"));
     EXPECT_THROW(ForceDirectories(L""), EInOutError);
     removeTree(base);
 }
