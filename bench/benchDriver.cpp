@@ -8,6 +8,9 @@
 //     process start until the first window is visible and answers the settle
 //     ping; the setup program with "second" (no relaunch), against
 //     floorWindow. Keys: startup.ours, startup.floor, startup.ours10x (ms).
+//   benchDriver startup RUNS RESULT_FILE KEY=EXE...
+//     the same for any programs, in turn; keys beginning with "ours" are
+//     setup programs, the others floor window programs. Key: startup.KEY.
 //   benchDriver install RUNS RESULT_FILE TAG SETUP_EXE FLOOR_INFLATE_EXE
 //     one installation run, from the click on "install" to the summary box,
 //     against floorInflate writing the same seven files; and the working set.
@@ -145,19 +148,39 @@ double timeStartup(const std::wstring& exe, const std::wstring& args, const wcha
     return ms;
 }
 
+// One program of a start-up comparison: "KEY=EXE"; KEY beginning with
+// "ours" is the setup program (started with "second", window TmainDlg),
+// anything else a floor window program (BenchFloorWindow).
+struct StartupSubject {
+    std::string key;
+    std::wstring exe, args, windowClass;
+};
+
 int startupMode(int runs, const std::vector<std::wstring>& a) {
     if (a.size() < 2) return 2;
-    const std::wstring setup = a[0], floor = a[1], setup10 = a.size() > 2 ? a[2] : L"";
+    std::vector<StartupSubject> subjects;
+    if (a[0].find(L'=') == std::wstring::npos) {  // SETUP FLOOR [SETUP_10X]
+        subjects.push_back({"ours", a[0], L"second", L"TmainDlg"});
+        subjects.push_back({"floor", a[1], L"", L"BenchFloorWindow"});
+        if (a.size() > 2) subjects.push_back({"ours10x", a[2], L"second", L"TmainDlg"});
+    } else {
+        for (const std::wstring& spec : a) {
+            size_t eq = spec.find(L'=');
+            if (eq == std::wstring::npos) return 2;
+            std::string key = narrow(spec.substr(0, eq));
+            bool ours = key.rfind("ours", 0) == 0;
+            subjects.push_back({key, spec.substr(eq + 1), ours ? L"second" : L"", ours ? L"TmainDlg" : L"BenchFloorWindow"});
+        }
+    }
     bool ok = true;
     for (int i = -1; i < runs; ++i) {  // run -1 warms up, untimed
-        double ours = timeStartup(setup, L"second", L"TmainDlg");
-        double base = timeStartup(floor, L"", L"BenchFloorWindow");
-        double ours10 = setup10.empty() ? 0 : timeStartup(setup10, L"second", L"TmainDlg");
-        ok = ok && ours > 0 && base > 0 && ours10 >= 0;
+        std::vector<double> ms;
+        for (const StartupSubject& s : subjects) {
+            ms.push_back(timeStartup(s.exe, s.args, s.windowClass.c_str()));
+            ok = ok && ms.back() > 0;
+        }
         if (i < 0) continue;
-        record("startup.ours", ours);
-        record("startup.floor", base);
-        if (!setup10.empty()) record("startup.ours10x", ours10);
+        for (size_t k = 0; k < subjects.size(); ++k) record("startup." + subjects[k].key, ms[k]);
     }
     return ok ? 0 : 1;
 }

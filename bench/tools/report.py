@@ -125,9 +125,10 @@ def main(argv):
                                                            100.0 * (stream - target) / target, size,
                                                            size / stream))
     contrib = sorted(((k[len("contrib."):], v[0]) for k, v in s.items()
-                      if k.startswith("contrib.") and k not in ("contrib.total",)), key=lambda kv: -kv[1])
+                      if k.startswith("contrib.") and not k.startswith("contrib.total")), key=lambda kv: -kv[1])
     if contrib:
-        print("\nLargest contributors to the 32-bit exe (linker map, bytes in file sections):\n")
+        print("\nLargest contributors to the 32-bit exe without its streams (linker map of build-bench32, "
+              "bytes in file sections; the resource object includes the pictures):\n")
         print("| contributor | KiB |")
         print("|---|---|")
         for name, size in contrib:

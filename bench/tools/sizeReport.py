@@ -106,8 +106,10 @@ def main(argv):
     if len(argv) > 4:
         top = int(argv[5]) if len(argv) > 5 else 12
         groups = contributors(argv[4])
+        # The streams are not stub; the resource object still holds the pictures.
+        groups.pop("ours: payloadBlobs.s", None)
         ours = sum(v for k, v in groups.items() if k.startswith("ours: "))
-        print("contrib.total %d" % sum(groups.values()))
+        print("contrib.total-without-streams %d" % sum(groups.values()))
         print("contrib.ours-all %d" % ours)
         for name, size in sorted(groups.items(), key=lambda kv: -kv[1])[:top]:
             print("contrib.%s %d" % (name.replace(" ", "_"), size))
