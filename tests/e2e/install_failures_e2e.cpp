@@ -1,0 +1,272 @@
+// Installation runs that fail part-way, through the real program: each case
+// makes one path unusable on disk (a folder or a file where the run needs the
+// other) and checks the log, the boxes in their order, the result (the
+// "finish" page, or message 15 and the end of the program) and what is left.
+#include "installRunSupport.h"
+
+using namespace inst;
+using wiz::TempTree;
+
+namespace {
+
+std::wstring failedFileLine(const std::wstring& tempPath) { return runMsg(23) + tempPath + runMsg(20); }
+
+// The first `count` product files' log lines of a good run.
+std::vector<std::wstring> goodFileLines(const std::wstring& installDir, size_t count) {
+    std::vector<std::wstring> lines;
+    for (size_t i = 0; i < count; ++i) {
+        lines.push_back(runMsg(21) + installDir + productFiles()[i].name);
+        lines.push_back(runMsg(22));
+    }
+    return lines;
+}
+
+bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
+
+// After a failed extraction: message 28, then the caller's message 15, then
+// the program ends with exit code 0. `log` is compared while the first box
+// is up, the last moment the log pane exists.
+void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log) {
+    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
+    app.press(*summary, wiz::kOK);
+    auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
+    ASSERT_TRUE(failed);
+    app.press(*failed, wiz::kOK);
+    auto code = app.waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+// After a run that installed the product with some errors: message 28 and
+// the "finish" page.
+void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
+    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
+    app.press(*summary, wiz::kOK);
+    wiz::expectNoBox(app);
+    wiz::expectInstalledPage(app);
+}
+
+// Nothing of a run outside the installation folder but its empty folders.
+void expectNothingBeyondTheFolders(const RunFolders& f) {
+    EXPECT_TRUE(wiz::folderExists(f.documents));
+    EXPECT_EQ(listTree(f.documents), std::vector<std::wstring>{}) << joined(listTree(f.documents));
+    EXPECT_TRUE(wiz::folderExists(f.startMenu));
+    EXPECT_EQ(listTree(f.startMenu + L"\\"), std::vector<std::wstring>{});
+    EXPECT_FALSE(exists(f.desktopLink));
+}
+
+}  // namespace
+
+using InstallFailures = InstallTest;
+
+// A folder where the first temporary file must go: it is not deleted as a
+// leftover file would be, and the first extraction fails. The other six
+// temporary files of an earlier run are deleted before that, though their
+// extraction never comes.
+TEST_F(InstallFailures, FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds) {
+    TempTree tree(L"install-first-fails");
+    const std::wstring field = tree.path() + L"\\programs";
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    const RunFolders f = runFolders(true);
+    ASSERT_TRUE(makeFolder(installDir + L"tolva.dll.zip"));
+    ASSERT_TRUE(makeFolder(installDir + L"support"));
+    ASSERT_TRUE(makeFolder(f.documents));
+    for (size_t i = 1; i < productFiles().size(); ++i) {
+        const ProductFile& p = productFiles()[i];
+        ASSERT_TRUE(writeFileBytes((p.inDocuments ? f.documents : installDir) + p.name + L".zip", "left over"));
+    }
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, tree.file(L"icad.exe"));
+    expectFailedRunEnds(*app, {runMsg(21) + installDir + L"tolva.dll", failedFileLine(installDir + L"tolva.dll.zip")});
+
+    EXPECT_EQ(listTree(installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
+        << joined(listTree(installDir));
+    expectNothingBeyondTheFolders(f);
+}
+
+// A file named like the sub-folder "support": the folder cannot be made
+// (message 19), and the first file that goes there fails.
+TEST_F(InstallFailures, SupportFolderCannotBeMadeAndItsFirstFileFails) {
+    TempTree tree(L"install-support-blocked");
+    const std::wstring field = tree.path() + L"\\programs";
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    ASSERT_TRUE(makeFolder(installDir));
+    ASSERT_TRUE(writeFileBytes(installDir + L"support", "a file, not a folder"));
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, tree.file(L"icad.exe"));
+    auto folderBox = wiz::expectBox(*app, wiz::kError, runMsg(19) + installDir + L"support\\" + runMsg(20));
+    ASSERT_TRUE(folderBox);
+    app->press(*folderBox, wiz::kOK);
+
+    std::vector<std::wstring> log = goodFileLines(installDir, 4);
+    log.push_back(runMsg(21) + installDir + L"support\\kerfset.shx");
+    log.push_back(failedFileLine(installDir + L"support\\kerfset.shx.zip"));
+    expectFailedRunEnds(*app, log);
+
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(readFileBytes(installDir + productFiles()[i].name), readFileBytes(productFiles()[i].source))
+            << narrow(productFiles()[i].name);
+    EXPECT_EQ(readFileBytes(installDir + L"support"), "a file, not a folder");
+    EXPECT_FALSE(exists(installDir + L"arvex.ini"));
+    EXPECT_FALSE(exists(installDir + L"unInstall.ini"));
+    expectNothingBeyondTheFolders(runFolders(true));
+}
+
+// A cut-short stream (a test build of the program): the log names the
+// temporary file, which stays with the part of the stream; the installed file
+// holds what was inflated so far. A later good run starts from fresh
+// temporary files and leaves none.
+TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
+    TempTree tree(L"install-truncated");
+    const std::wstring field = tree.path() + L"\\programs";
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    const std::wstring cad = tree.file(L"icad.exe");
+    {
+        RunOptions options;
+        options.exe = e2e::testProgramPath(L"arvexInst-truncated");
+        auto app = optionsPage(options);
+        ASSERT_TRUE(app);
+        clickInstall(*app, field, cad);
+        std::vector<std::wstring> log = goodFileLines(installDir, 1);
+        log.push_back(runMsg(21) + installDir + L"tolvaPrefs.dll");
+        log.push_back(failedFileLine(installDir + L"tolvaPrefs.dll.zip"));
+        expectFailedRunEnds(*app, log);
+    }
+    EXPECT_EQ(listTree(installDir),
+              (std::vector<std::wstring>{L"support\\", L"tolva.dll", L"tolvaPrefs.dll", L"tolvaPrefs.dll.zip"}))
+        << joined(listTree(installDir));
+    EXPECT_EQ(readFileBytes(installDir + L"tolva.dll"), readFileBytes(productFiles()[0].source));
+    const std::string stream = productStream(L"tolvaPrefs_dll");
+    const std::string left = readFileBytes(installDir + L"tolvaPrefs.dll.zip");
+    ASSERT_FALSE(stream.empty());
+    EXPECT_GT(left.size(), 2u);
+    EXPECT_LT(left.size(), stream.size());
+    EXPECT_TRUE(stream.compare(0, left.size(), left) == 0) << "the .zip holds the start of the stream";
+    const std::string source = readFileBytes(productFiles()[1].source);
+    const std::string part = readFileBytes(installDir + L"tolvaPrefs.dll");
+    EXPECT_LT(part.size(), source.size());
+    EXPECT_TRUE(source.compare(0, part.size(), part) == 0) << "the installed part is the start of the file";
+    expectNothingBeyondTheFolders(runFolders(true));
+
+    auto app = installed({}, field, cad);
+    ASSERT_TRUE(app);
+    const RunFolders f = runFolders(true);
+    expectProductFiles(installDir, f.documents);
+    for (const std::wstring& root : {installDir, f.documents})
+        for (const std::wstring& name : listTree(root))
+            EXPECT_EQ(name.find(L".zip"), std::wstring::npos) << narrow(root + name);
+}
+
+// A folder where the desktop shortcut must go: that link fails, everything
+// else is installed.
+TEST_F(InstallFailures, DesktopLinkFailsAfterAGoodExtraction) {
+    TempTree tree(L"install-desktop-blocked");
+    const RunFolders f = runFolders(true);
+    ASSERT_TRUE(makeFolder(f.desktopLink));
+    const std::wstring field = tree.path() + L"\\programs";
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, tree.file(L"icad.exe"));
+    std::vector<std::wstring> log = successLog(installDir, f.documents);
+    log.push_back(runMsg(25));
+    expectRunWithErrorsGoesOn(*app, log);
+
+    EXPECT_TRUE(wiz::folderExists(f.desktopLink)) << "the folder in the way stays as it was";
+    expectProductFiles(installDir, f.documents);
+    expectProductLink(f.startMenu + L"\\Arvex.lnk", installDir);
+    expectUninstallerLink(f.startMenu + L"\\uninstall.lnk", installDir);
+    expectRecord(installDir, f);
+}
+
+// A file where the program group must go: the folder cannot be made (message
+// 19), and both start-menu links fail, each with its own log line.
+TEST_F(InstallFailures, ProgramGroupCannotBeMadeBothStartMenuLinksFail) {
+    TempTree tree(L"install-group-blocked");
+    const RunFolders f = runFolders(true);
+    ASSERT_TRUE(makeFolder(wiz::shellFolder(CSIDL_COMMON_PROGRAMS) + kCompany));
+    ASSERT_TRUE(writeFileBytes(f.startMenu, "a file, not a folder"));
+    const std::wstring field = tree.path() + L"\\programs";
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, tree.file(L"icad.exe"));
+    auto folderBox = wiz::expectBox(*app, wiz::kError, runMsg(19) + f.startMenu + runMsg(20));
+    ASSERT_TRUE(folderBox);
+    app->press(*folderBox, wiz::kOK);
+    std::vector<std::wstring> log = successLog(installDir, f.documents);
+    log.push_back(runMsg(26));
+    log.push_back(runMsg(27));
+    expectRunWithErrorsGoesOn(*app, log);
+
+    EXPECT_EQ(readFileBytes(f.startMenu), "a file, not a folder");
+    expectProductFiles(installDir, f.documents);
+    expectProductLink(f.desktopLink, installDir);
+    expectRecord(installDir, f);
+}
+
+// A folder where a settings file or the script must go: one log line, an
+// error box with the platform's reason, and the run goes on with the next
+// file.
+TEST_F(InstallFailures, ATextFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
+    struct Row {
+        const char* what;
+        bool inDocuments;
+        const wchar_t* name;
+        size_t logLine;  // index of its "---> ok" line in a good run's log
+        int failureMessage;
+    };
+    const Row rows[] = {
+        {"settings file in the installation folder", false, L"arvex.ini", 15, 23},
+        {"settings file in the documents folder", true, L"arvex.ini", 17, 23},
+        {"script", true, L"arvex.lsp", 19, 24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeProductTraces();
+        TempTree tree(L"install-textfile-blocked");
+        const std::wstring field = tree.path() + L"\\programs";
+        const std::wstring installDir = wiz::installFolderBelow(field);
+        const RunFolders f = runFolders(true);
+        const std::wstring blocked = (row.inDocuments ? f.documents : installDir) + row.name;
+        ASSERT_TRUE(makeFolder(blocked));
+        const std::wstring reason = createFileReason(blocked);
+        ASSERT_FALSE(reason.empty());
+
+        auto app = optionsPage({});
+        ASSERT_TRUE(app);
+        const std::wstring cad = tree.file(L"icad.exe");
+        clickInstall(*app, field, cad);
+        auto errorBox = wiz::expectBox(
+            *app, wiz::kError,
+            runMsg(23) + blocked + L"\n" + L"Datei \"" + blocked + L"\" kann nicht erstellt werden. " + reason);
+        ASSERT_TRUE(errorBox);
+        app->press(*errorBox, wiz::kOK);
+        std::vector<std::wstring> log = successLog(installDir, f.documents);
+        log[row.logLine] = runMsg(row.failureMessage);
+        expectRunWithErrorsGoesOn(*app, log);
+
+        EXPECT_TRUE(wiz::folderExists(blocked));
+        expectProductFiles(installDir, f.documents);
+        // The other two text files are written whole as ever.
+        const std::pair<std::wstring, std::string> textFiles[] = {
+            {installDir + L"arvex.ini", settingsIni(true)},
+            {f.documents + L"arvex.ini", documentsIni(ansi(cad))},
+            {f.documents + L"arvex.lsp", script(ansi(forwardSlashes(installDir)))},
+        };
+        for (const auto& [path, bytes] : textFiles) {
+            if (path != blocked) {
+                EXPECT_EQ(readFileBytes(path), bytes) << narrow(path);
+            }
+        }
+        expectProductLink(f.desktopLink, installDir);
+        expectProductLink(f.startMenu + L"\\Arvex.lnk", installDir);
+        expectRecord(installDir, f);
+    }
+}
