@@ -22,7 +22,7 @@ namespace {
 
 UnicodeString formatInt(int value) {
     wchar_t buf[16];
-    std::swprintf(buf, 16, L"%i", value);
+    _snwprintf(buf, 16, L"%i", value);  // the C runtime's, not MinGW's larger printf
     return buf;
 }
 

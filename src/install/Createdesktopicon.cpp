@@ -6,6 +6,14 @@
 #include "vcl/SysUtils.hpp"
 
 namespace {
+// Our own copies of the three identifiers: the import library's versions live
+// in one object file with every other GUID of the SDK (about 40 KB).
+const GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kIidShellLinkW = {0x000214F9, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+}  // namespace
+
+namespace {
 
 // One COM interface pointer, released when the holder goes.
 template <class Interface>
@@ -106,11 +114,11 @@ bool TWinShortCut::createShortcut(const TShortcutCfg& cfg, int folderId) {
     ComApartment com;
     if (!com.ok()) return false;
     ComRef<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
                                 link.out())))
         return false;
     ComRef<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.out()))) return false;
+    if (FAILED(link->QueryInterface(kIidPersistFile, file.out()))) return false;
 
     if (!setLinkProperties(link.get(), cfg)) return false;
     // TRUE: the saved file becomes the object's current file, as a shortcut

@@ -75,6 +75,8 @@ UnicodeString readRegistryString(HKEY root, UnicodeString keyPath) {
 
 UnicodeString formatUnsigned(int value) {
     wchar_t text[16];
-    std::swprintf(text, 16, L"%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
+    // The C runtime's own formatter: the standard name would pull in MinGW's
+    // replacement printf, about 25 KB.
+    _snwprintf(text, 16, L"%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
     return text;
 }

@@ -93,19 +93,24 @@ wchar_t userDecimalSeparator() {
 }
 
 UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
-    char buf[64];
+    // The C runtime's _snprintf throughout: the standard names would pull in
+    // MinGW's replacement printf and strtod, about 40 KB.
+    char buf[64] = {};
     if (format == ffFixed && std::isfinite(value)) {
         // Round to `precision` significant digits first, as the VCL does, then
         // print with `digits` decimals.
-        std::snprintf(buf, sizeof buf, "%.*e", precision > 0 ? precision - 1 : 0, value);
-        double rounded = std::strtod(buf, nullptr);
-        double magnitude = std::fabs(rounded);
-        if (magnitude >= std::pow(10.0, precision))
-            std::snprintf(buf, sizeof buf, "%.*E", precision > 0 ? precision - 1 : 0, value);
+        double rounded = value;
+        if (value != 0.0 && precision > 0) {
+            int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+            double scale = std::pow(10.0, precision - 1 - exponent);
+            rounded = std::round(value * scale) / scale;
+        }
+        if (std::fabs(rounded) >= std::pow(10.0, precision))
+            _snprintf(buf, sizeof buf - 1, "%.*E", precision > 0 ? precision - 1 : 0, value);
         else
-            std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
+            _snprintf(buf, sizeof buf - 1, "%.*f", digits, rounded);
     } else {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+        _snprintf(buf, sizeof buf - 1, "%.*g", precision, value);
     }
     UnicodeString out;
     wchar_t sep = userDecimalSeparator();

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
+
 namespace {
 
 // CommandLineToArgvW treats the first word with the special rules for
@@ -27,6 +29,14 @@ UnicodeString ownExePath() {
 }
 
 }  // namespace
+
+// libstdc++'s default terminate handler prints the demangled type of an
+// uncaught exception, which links its whole demangler (about 45 KB) into a GUI
+// program that has no console to print on. Every exception of this program is
+// caught; should one escape, ending at once is all that is left to do.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int ParamCount() {
     ArgList args;

@@ -25,7 +25,9 @@ void removeTree(const std::wstring& path) {
 std::wstring freshTempDir(const std::wstring& tag) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    std::wstring dir = std::wstring(temp) + L"arvex-test-" + tag;
+    // ctest runs each test case as a process of its own, two at a time, so the
+    // name carries the process id: cases of one fixture must not share it.
+    std::wstring dir = std::wstring(temp) + L"arvex-test-" + tag + L"-" + std::to_wstring(GetCurrentProcessId());
     removeTree(dir);
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir + L"\\";

@@ -8,7 +8,8 @@ std::wstring hostPathToWindows(const std::string& hostPath);
 std::wstring buildDir();
 std::wstring sourceDir();
 // A fresh, empty folder for one test below the Windows temp folder; the name
-// includes `tag`. Any earlier folder of that name is removed first.
+// includes `tag` and the process id. Any earlier folder of that name is
+// removed first.
 std::wstring freshTempDir(const std::wstring& tag);
 // Deletes a folder tree; missing is fine.
 void removeTree(const std::wstring& path);
