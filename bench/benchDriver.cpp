@@ -246,6 +246,11 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     app->setText(L"edProgramPath", field);
     app->setText(L"edCADPath", e2e::programPath());  // any existing file
     if (app->checked(L"cbStartProgAfterInstall")) app->click(L"cbStartProgAfterInstall");
+    // For all users (the default with administrator rights): the documents
+    // folder and the links then stay inside the session's prefix, while the
+    // user's own folders of a Wine prefix lead to the host's home folder.
+    if (app->enabled(L"cbInstallForAllUsers") && !app->checked(L"cbInstallForAllUsers"))
+        app->click(L"cbInstallForAllUsers");
     app->settle();
     run.documentsDir = folderOf(app->checked(L"cbInstallForAllUsers") ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     HWND install = app->control(L"btnOK");
