@@ -156,6 +156,13 @@ void TControl::Click() {
 
 // ---- TWinControl -----------------------------------------------------------
 
+TWinControl::~TWinControl() {
+    children_.clear();
+    // DestroyWindow still sends messages; without this the window procedure
+    // would make a virtual call on an object that is half destroyed.
+    if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
+
 void TWinControl::registerContainerClass(const wchar_t* className) {
     WNDCLASSEXW wc{};
     if (GetClassInfoExW(instance(), className, &wc)) return;

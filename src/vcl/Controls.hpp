@@ -94,6 +94,9 @@ protected:
 // A control that holds others and takes part in the tab order.
 class TWinControl : public TControl {
 public:
+    // Children go first; then the window is detached from this object, whose
+    // derived parts are already gone, before the base destroys it.
+    ~TWinControl() override;
     int TabOrder = 0;
     bool TabStop = true;
     // Children in creation order; owned.

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <thread>
 
 #include "testSupport.h"
 #include "vcl/Classes.hpp"
 #include "vcl/Dialogs.hpp"
+#include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 
 namespace {
@@ -167,6 +169,36 @@ TEST(StringList, SavesAnsiLinesWithCrLfAndReplacesTheFile) {
             << narrow(e.Message);
     }
     removeTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+LONG accessViolations = 0;
+LONG CALLBACK countAccessViolations(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++accessViolations;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Destroying a form sends messages to windows whose objects are being torn
+// down; none of them may reach a half-destroyed object.
+TEST(Forms, DestroyingAFormWithNestedPanelsFaultsNowhere) {
+    PVOID handler = AddVectoredExceptionHandler(1, countAccessViolations);
+    accessViolations = 0;
+    {
+        auto form = std::make_unique<TForm>(L"TVclTestForm", L"test", 300, 200);
+        TPanel* outer = form->add<TPanel>(L"outer");
+        outer->SetBounds(8, 8, 200, 150);
+        TPanel* inner = outer->add<TPanel>(L"inner");
+        inner->SetBounds(4, 4, 100, 100);
+        inner->add<TCheckBox>(L"box")->SetBounds(2, 2, 80, 17);
+        ShowWindow(form->Handle(), SW_SHOW);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(accessViolations, 0);
 }
 
 }  // namespace
