@@ -424,12 +424,38 @@ TMemo::TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool borde
     if (hwnd_) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
 }
 
-void TMemo::addLine(const UnicodeString& line) {
-    if (!hwnd_) return;
+namespace {
+std::vector<TMemo*> memosUpdating;  // GUI thread only
+}
+
+void TMemo::appendNow(const UnicodeString& text) {
+    if (!hwnd_ || text.empty()) return;
     int end = GetWindowTextLengthW(hwnd_);
     SendMessageW(hwnd_, EM_SETSEL, end, end);
-    UnicodeString text = line + L"\r\n";
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TMemo::addLine(const UnicodeString& line) {
+    if (updating_) pending_ += line + L"\r\n";
+    else appendNow(line + L"\r\n");
+}
+
+void TMemo::beginUpdate() {
+    if (updating_++ == 0) memosUpdating.push_back(this);
+}
+
+void TMemo::endUpdate() {
+    if (updating_ == 0 || --updating_ > 0) return;
+    appendNow(pending_);
+    pending_.clear();
+    memosUpdating.erase(std::remove(memosUpdating.begin(), memosUpdating.end(), this), memosUpdating.end());
+}
+
+void TMemo::flushAllPending() {
+    for (TMemo* memo : memosUpdating) {
+        memo->appendNow(memo->pending_);
+        memo->pending_.clear();
+    }
 }
 
 int TMemo::lineCount() const {

@@ -194,8 +194,20 @@ public:
     TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool border);
     // Appends one line (the text gets a CR LF after it).
     void addLine(const UnicodeString& line);
+    // Between these, added lines are collected and appended in one go at the
+    // end: each append makes the edit control repaint at once, which under
+    // Wine costs about 10 ms a line. A message box first shows whatever is
+    // collected, so no box stands over a log that lags behind.
+    void beginUpdate();
+    void endUpdate();
+    static void flushAllPending();
     void Clear() { SetCaption(UnicodeString()); }
     int lineCount() const;
+
+private:
+    void appendNow(const UnicodeString& text);
+    int updating_ = 0;
+    UnicodeString pending_;
 };
 
 // Sits on the parent's bottom edge, as wide as the parent; anchors do not

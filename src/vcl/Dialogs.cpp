@@ -161,6 +161,7 @@ HWND boxOwner() {
 
 int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
                    TMsgDlgButtons buttons) {
+    TMemo::flushAllPending();
     BoxState state{message, type, {}, IDOK};
     for (const BoxButton& b : kButtons)
         if (buttons & b.flag) state.buttons.push_back(&b);

@@ -72,6 +72,12 @@ bool TmainDlg::installProgram() {
     const RunFolders f = foldersFor(cbInstallForAllUsers->Checked() && privileges == 1);
     installDir = installFolderFor(edProgramPath->Text());
     Memo2->Clear();
+    // The log is appended in one go; every message box shows it up to date.
+    struct LogBatch {
+        TMemo* memo;
+        explicit LogBatch(TMemo* m) : memo(m) { memo->beginUpdate(); }
+        ~LogBatch() { memo->endUpdate(); }
+    } logBatch(Memo2);
 
     forceDirectory(installDir + L"support\\");
     forceDirectory(f.documents);
