@@ -164,12 +164,12 @@ int startupMode(int runs, const std::vector<std::wstring>& a) {
         subjects.push_back({"floor", a[1], L"", L"BenchFloorWindow"});
         if (a.size() > 2) subjects.push_back({"ours10x", a[2], L"second", L"TmainDlg"});
     } else {
-        for (const std::wstring& spec : a) {
-            size_t eq = spec.find(L'=');
+        for (const std::wstring& subjectArg : a) {
+            size_t eq = subjectArg.find(L'=');
             if (eq == std::wstring::npos) return 2;
-            std::string key = narrow(spec.substr(0, eq));
+            std::string key = narrow(subjectArg.substr(0, eq));
             bool ours = key.rfind("ours", 0) == 0;
-            subjects.push_back({key, spec.substr(eq + 1), ours ? L"second" : L"", ours ? L"TmainDlg" : L"BenchFloorWindow"});
+            subjects.push_back({key, subjectArg.substr(eq + 1), ours ? L"second" : L"", ours ? L"TmainDlg" : L"BenchFloorWindow"});
         }
     }
     bool ok = true;

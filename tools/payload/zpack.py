@@ -51,13 +51,13 @@ def main(argv):
     option = "--symbol-prefix="
     if len(argv) < 4 or not argv[2].startswith(option):
         sys.exit(__doc__)
-    out_dir, prefix, specs = argv[1], argv[2][len(option):], argv[3:]
+    out_dir, prefix, arguments = argv[1], argv[2][len(option):], argv[3:]
     os.makedirs(out_dir, exist_ok=True)
     entries = []
-    for spec in specs:
-        ident, sep, path = spec.partition("=")
+    for argument in arguments:
+        ident, sep, path = argument.partition("=")
         if not sep or not ident.isidentifier():
-            sys.exit("zpack: bad entry %r (want ID=FILE)" % spec)
+            sys.exit("zpack: bad entry %r (want ID=FILE)" % argument)
         with open(path, "rb") as f:
             data = f.read()
         if not data:
