@@ -26,6 +26,18 @@ HBRUSH brushFor(TColor color) {
     return brush;
 }
 
+// A window class for a control that paints itself.
+void registerPaintedClass(const wchar_t* className, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(instance(), className, &wc)) return;
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+}
+
 int nextControlId() {
     static int id = 1000;
     return ++id;
@@ -321,15 +333,7 @@ LRESULT CALLBACK TShape::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TShape::TShape(TWinControl* parent, const wchar_t* name) : TControl(parent, name) {
-    WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(instance(), L"TShape", &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = instance();
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = L"TShape";
-        RegisterClassExW(&wc);
-    }
+    registerPaintedClass(L"TShape", proc);
     create(L"TShape", 0);
 }
 
@@ -372,15 +376,7 @@ LRESULT CALLBACK TImage::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TImage::TImage(TWinControl* parent, const wchar_t* name) : TControl(parent, name) {
-    WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(instance(), L"TImage", &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = instance();
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = L"TImage";
-        RegisterClassExW(&wc);
-    }
+    registerPaintedClass(L"TImage", proc);
     create(L"TImage", 0);
 }
 
