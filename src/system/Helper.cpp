@@ -6,26 +6,12 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "system/ComHolders.h"
 #include "vcl/Registry.hpp"
 
 namespace {
 
 TraceObserver traceObserver = nullptr;
-
-// CoInitialize balanced by its own success: S_FALSE (already initialised on
-// this thread) counts, RPC_E_CHANGED_MODE does not.
-class ComScope {
-public:
-    ComScope() : hr_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 }  // namespace
 
@@ -41,7 +27,7 @@ UnicodeString getSpecialFolderPath(int csidl) {
     // result code is not what callers look at.
     wchar_t buffer[MAX_PATH] = {};
     {
-        ComScope com;
+        ComApartment com;
         if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)))
             buffer[0] = L'\0';
     }
