@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "system/ComHolders.h"
 #include "testSupport.h"
 
 namespace inst {
@@ -19,44 +20,11 @@ struct LoadedLink {
     int showCommand = 0;
 };
 
-namespace detail {
-
-template <class Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (ptr_) ptr_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    void** out() { return reinterpret_cast<void**>(&ptr_); }
-    Interface* operator->() const { return ptr_; }
-
-private:
-    Interface* ptr_ = nullptr;
-};
-
-class ComScope {
-public:
-    ComScope() : hr_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
-
-}  // namespace detail
-
 inline LoadedLink loadLink(const std::wstring& path) {
-    detail::ComScope com;
+    ComApartment com;
     LoadedLink out;
-    detail::ComRef<IShellLinkW> link;
-    detail::ComRef<IPersistFile> file;
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> file;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.out())) ||
         FAILED(link->QueryInterface(IID_IPersistFile, file.out())) || FAILED(file->Load(path.c_str(), STGM_READ)))
         return out;

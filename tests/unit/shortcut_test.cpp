@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/Createdesktopicon.h"
+#include "system/ComHolders.h"
 #include "testSupport.h"
 
 namespace {
@@ -15,32 +16,6 @@ namespace {
 const wchar_t kDescription[] = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
 const WORD kCtrlShiftF8 = 0x0377;
 
-template <class Interface>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (ptr_) ptr_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    void** out() { return reinterpret_cast<void**>(&ptr_); }
-    Interface* operator->() const { return ptr_; }
-
-private:
-    Interface* ptr_ = nullptr;
-};
-
-class ComScope {
-public:
-    ComScope() : hr_(CoInitialize(nullptr)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-
-private:
-    HRESULT hr_;
-};
 
 std::string utf8(const std::wstring& text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -61,7 +36,7 @@ struct LoadedLink {
 };
 
 LoadedLink loadLink(const std::wstring& path) {
-    ComScope com;
+    ComApartment com;
     LoadedLink out;
     ComRef<IShellLinkW> link;
     ComRef<IPersistFile> file;
