@@ -1,5 +1,6 @@
 #include "vcl/Registry.hpp"
 
+#include <algorithm>
 #include <vector>
 
 bool TRegistry::OpenKey(const UnicodeString& key, bool canCreate) {
@@ -27,10 +28,14 @@ UnicodeString TRegistry::ReadString(const UnicodeString& name) const {
         return UnicodeString();
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException(L"Ungültiger Datentyp für '" + name + L"'");
-    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    // Rounded up: a writer that got the length wrong by one byte leaves an
+    // odd size, which must still fit the buffer. A zero unit always follows.
+    std::vector<wchar_t> data((size + 1) / sizeof(wchar_t) + 1, L'\0');
     DWORD bytes = static_cast<DWORD>((data.size() - 1) * sizeof(wchar_t));
     if (RegQueryValueExW(current_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                          &bytes) != ERROR_SUCCESS)
         return UnicodeString();
-    return UnicodeString(data.data());  // up to the first zero
+    // Up to the first zero; a trailing half unit is no character.
+    size_t units = bytes / sizeof(wchar_t);
+    return UnicodeString(data.data(), std::find(data.data(), data.data() + units, L'\0') - data.data());
 }

@@ -192,6 +192,12 @@ TEST_F(ScratchKeys, DefaultValueAsText) {
          L"%SystemRoot%\\x.exe %1"},
         {"embedded zero ends the text", key(L"zero", REG_SZ, zeroInside, sizeof zeroInside), L"abc"},
         {"data without terminating zero", key(L"unterminated", REG_SZ, unterminated, sizeof unterminated), L"abc"},
+        // Lengths written off by one byte: the text up to its first zero.
+        {"odd size, half of the terminating zero", key(L"odd7", REG_SZ, L"abc", 7), L"abc"},
+        {"odd size, one byte past the terminating zero", key(L"odd9", REG_SZ, L"abc\0x", 9), L"abc"},
+        {"odd size, half of the last character", key(L"odd5", REG_SZ, L"abc", 5), L"ab"},
+        {"odd size, expandable", key(L"odd7x", REG_EXPAND_SZ, L"%a%", 7), L"%a%"},
+        {"one byte", key(L"odd1", REG_SZ, L"a", 1), L""},
         {"empty default value", keyWithText(L"empty", REG_SZ, L""), L""},
         {"default value of zero bytes", key(L"zeroBytes", REG_SZ, L"", 0), L""},
         {"no default value", named, L""},
