@@ -71,13 +71,14 @@ else()
   set(payload_inputs ${standin_data} arvex_standin_app arvex_standin_uninst)
 endif()
 
-set(payload_specs "")
+# zpack.py takes each product file as "<symbol id>=<path>", in extraction order.
+set(payload_id_path_pairs "")
 set(payload_streams "")
 foreach(i RANGE 0 6)
   math(EXPR k "${i} * 2")
   list(GET payload_files ${k} id)
   list(GET payload_paths ${i} path)
-  list(APPEND payload_specs "${id}=${path}")
+  list(APPEND payload_id_path_pairs "${id}=${path}")
   list(APPEND payload_streams ${ARVEX_PAYLOAD_OUT}/${id}.z)
 endforeach()
 
@@ -92,7 +93,7 @@ add_custom_command(
   OUTPUT ${payload_blobs} ${ARVEX_PAYLOAD_OUT}/payloadSizes.h ${ARVEX_PAYLOAD_OUT}/payloadSources.h
          ${payload_streams}
   COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${ARVEX_PAYLOAD_OUT}
-          --symbol-prefix=${payload_symbol_prefix} ${payload_specs}
+          --symbol-prefix=${payload_symbol_prefix} ${payload_id_path_pairs}
   DEPENDS ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${payload_inputs}
   COMMENT "Compressing the payload"
   VERBATIM)
