@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "lang/Stringressrc.h"
+#include "system/accountControl.h"
 #include "system/Helper.h"
 #include "system/Progressdlgsrc.h"
 #include "system/Runelevated.h"
@@ -63,7 +64,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
     traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
     int versionCode = getWindowsVersionCode();
-    if (versionCode <= 105) {
+    if (!runningWindowsTakesRelaunchBranch(versionCode)) {
         runSetup(probeSaysAdministrator() ? 1 : 0);
     } else {
         for (int i = 0; i < ParamCount(); ++i)

@@ -48,20 +48,24 @@ int countPrefix(const std::vector<std::wstring>& lines, const std::wstring& pref
 }
 
 TEST_F(Startup, OldWindowsTakesTheOldBranchWithoutArgumentLinesOrRelaunch) {
-    LaunchOptions o;
-    o.windowsVersion = L"winxp";
-    o.args = {L"second"};
-    auto lines = runAndClose(o);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[0], kSeparator);
-    EXPECT_EQ(lines[1], L"_tWinMain(): start, ParamCount() = 1");
-    EXPECT_EQ(countPrefix(lines, L"_tWinMain():_tWinMain start, ParamStr"), 0);
-    EXPECT_FALSE(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"));
-    // Wine's token is an administrator's, so the probe gives privilege 1.
-    EXPECT_TRUE(contains(lines, L"runSetup(): start, privileges = 1"));
-    EXPECT_FALSE(contains(lines, L"runElevated():start, exename = " + programPath(true)));
-    EXPECT_EQ(lines[lines.size() - 2], L"runSetup(): end");
-    EXPECT_EQ(lines.back(), L"_tWinMain(): end");
+    for (const wchar_t* version : {L"winxp", L"win2k"}) {
+        SCOPED_TRACE(narrow(version));
+        DeleteFileW(trace_.c_str());
+        LaunchOptions o;
+        o.windowsVersion = version;
+        o.args = {L"second"};
+        auto lines = runAndClose(o);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[0], kSeparator);
+        EXPECT_EQ(lines[1], L"_tWinMain(): start, ParamCount() = 1");
+        EXPECT_EQ(countPrefix(lines, L"_tWinMain():_tWinMain start, ParamStr"), 0);
+        EXPECT_FALSE(contains(lines, L"_tWinMain():ENV_MUTEX exists -> second run"));
+        // Wine's token is an administrator's, so the probe gives privilege 1.
+        EXPECT_TRUE(contains(lines, L"runSetup(): start, privileges = 1"));
+        EXPECT_FALSE(contains(lines, L"runElevated():start, exename = " + programPath(true)));
+        EXPECT_EQ(lines[lines.size() - 2], L"runSetup(): end");
+        EXPECT_EQ(lines.back(), L"_tWinMain(): end");
+    }
 }
 
 TEST_F(Startup, SecondRunOnWindows7GetsPrivilegeOne) {
@@ -125,25 +129,14 @@ TEST_F(Startup, OnlyTheWordSecondAsFirstArgumentIsASecondRun) {
     }
 }
 
-// A first run on Windows 7 probes the token (an administrator's under Wine),
-// starts itself again through "runas" with the default argument line and ends;
-// the copy is the second run and shows the wizard with privilege 1.
+// A first run on a Windows with user account control probes the token (an
+// administrator's under Wine), starts itself again through "runas" with the
+// default argument line and ends; the copy is the second run and shows the
+// wizard with privilege 1. Windows 8, 8.1 and 10 report 6.2 to a program
+// without a supportedOS list, a version the classification leaves at 0.
 TEST_F(Startup, FirstRunRelaunchesElevatedAndTheCopyRunsTheWizard) {
-    LaunchOptions o;
-    o.windowsVersion = L"win7";
-    o.traceFile = trace_;
-    auto first = App::launch(o);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->waitForExit().value_or(12345), 0u);
-    EXPECT_TRUE(first->windows().empty());
-    auto copy = App::waitForOtherWizard(first->pid());
-    ASSERT_TRUE(copy);
-    EXPECT_TRUE(copy->checked(L"cbInstallForAllUsers"));
-    PostMessageW(copy->wizard(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(copy->waitForExit().value_or(12345), 0u);
-
     const std::wstring exe = programPath(true);
-    std::vector<std::wstring> expected = {
+    const std::vector<std::wstring> expected = {
         kSeparator,
         L"_tWinMain(): start, ParamCount() = 0",
         L"_tWinMain():ENV_MUTEX does not exists -> first run",
@@ -174,9 +167,27 @@ TEST_F(Startup, FirstRunRelaunchesElevatedAndTheCopyRunsTheWizard) {
         L"runSetup(): end",
         L"_tWinMain(): end",
     };
-    auto lines = readTrace(trace_);
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    // Server 2003 (5.2) is above the threshold as it always was.
+    for (const wchar_t* version : {L"win7", L"win8", L"win81", L"win10", L"vista", L"win2003"}) {
+        SCOPED_TRACE(narrow(version));
+        DeleteFileW(trace_.c_str());
+        LaunchOptions o;
+        o.windowsVersion = version;
+        o.traceFile = trace_;
+        auto first = App::launch(o);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->waitForExit().value_or(12345), 0u);
+        EXPECT_TRUE(first->windows().empty());
+        auto copy = App::waitForOtherWizard(first->pid());
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->checked(L"cbInstallForAllUsers"));
+        PostMessageW(copy->wizard(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(copy->waitForExit().value_or(12345), 0u);
+
+        auto lines = readTrace(trace_);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    }
 }
 
 TEST_F(Startup, ClosingTheWizardExitsWithZero) {

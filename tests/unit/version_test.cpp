@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "system/Progressdlgsrc.h"
+#include "system/accountControl.h"
 
 namespace {
 
@@ -86,6 +87,32 @@ TEST_F(VersionQuery, FailedSecondQueryLeavesTheRecordCleared) {
     answer(2, 6, 1);
     Scripted::failSecond = true;
     EXPECT_EQ(getWindowsVersionCode(), 0);
+}
+
+// Which versions the start-up relaunches elevated on: the code's threshold,
+// plus NT 6 and later where the table gives 0 (6.2 is what Windows 8 to 11
+// report to a program without a supportedOS list).
+TEST(RelaunchBranch, AboveTheThresholdOrAnUnclassifiedNtSixOrLater) {
+    const struct {
+        DWORD platform, major, minor;
+        bool relaunch;
+    } rows[] = {
+        {2, 5, 1, false},  // XP: 105
+        {2, 5, 0, false},  {2, 4, 0, false}, {2, 3, 51, false},
+        {2, 5, 2, true},   // Server 2003: 106
+        {2, 6, 0, true},   {2, 6, 1, true},  {2, 6, 2, true},  {2, 6, 3, true},
+        {2, 6, 4, true},   {2, 7, 0, true},  {2, 7, 1, true},  {2, 10, 0, true},
+        {2, 3, 10, false},  // unclassified, but older than 6
+        {2, 5, 3, false},
+        {1, 4, 10, false},  {1, 4, 90, false}, {1, 6, 2, false},  // the 95 family, known or not
+        {3, 6, 2, true},    // CE: 202
+        {0, 6, 2, false},  {4, 6, 2, false},
+    };
+    for (const auto& r : rows) {
+        int code = classifyWindowsVersion(r.platform, r.major, r.minor, 0);
+        EXPECT_EQ(takesRelaunchBranch(code, r.platform, r.major), r.relaunch)
+            << "platform " << r.platform << " version " << r.major << "." << r.minor << " code " << code;
+    }
 }
 
 TEST(VersionUnderWine, DefaultPrefixReportsWindows7) { EXPECT_EQ(getWindowsVersionCode(), 401); }
