@@ -1,5 +1,6 @@
 #include "vcl/Dialogs.hpp"
 
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -194,6 +195,8 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
     return showMessageBox(titleFor(type), message, type, buttons);
 }
 
+OpenDialogPlatform openDialogPlatform = {&GetOpenFileNameW, &CommDlgExtendedError};
+
 bool TOpenDialog::Execute(HWND owner) {
     std::vector<wchar_t> filter(Filter.begin(), Filter.end());
     for (auto& c : filter)
@@ -210,8 +213,14 @@ bool TOpenDialog::Execute(HWND owner) {
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-    if (!GetOpenFileNameW(&ofn)) return false;
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    if (!openDialogPlatform.getOpenFileName(&ofn)) {
+        // Windows checks the starting name before it shows anything and
+        // answers FALSE, which would read as Cancel.
+        if (openDialogPlatform.commDlgExtendedError() != FNERR_INVALIDFILENAME) return false;
+        file[0] = L'\0';
+        if (!openDialogPlatform.getOpenFileName(&ofn)) return false;
+    }
     FileName = file.data();
     return true;
 }

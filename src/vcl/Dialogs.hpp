@@ -1,5 +1,8 @@
 // Message boxes and the file-open dialog.
 #pragma once
+#include <windows.h>
+#include <commdlg.h>
+
 #include "vcl/Controls.hpp"
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -16,6 +19,14 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
 int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
                    TMsgDlgButtons buttons);
 
+// The file dialog's platform calls, swapped by tests: Wine accepts starting
+// names that Windows refuses.
+struct OpenDialogPlatform {
+    BOOL(WINAPI* getOpenFileName)(LPOPENFILENAMEW);
+    DWORD(WINAPI* commDlgExtendedError)();
+};
+extern OpenDialogPlatform openDialogPlatform;
+
 class TOpenDialog : public TObject {
 public:
     // Pairs of description and pattern separated by '|'.
@@ -23,5 +34,9 @@ public:
     UnicodeString InitialDir;
     UnicodeString FileName;
     // True when the user chose a file; FileName then holds its full path.
+    // A FileName that the platform refuses as a starting name (a whole
+    // command line, say) does not stop the dialog: it opens once more with
+    // no name, in the same initial folder. The process's current folder
+    // stays as it was.
     bool Execute(HWND owner);
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <cderr.h>
 
 #include <memory>
 #include <thread>
@@ -202,3 +203,76 @@ TEST(Forms, DestroyingAFormWithNestedPanelsFaultsNowhere) {
 }
 
 }  // namespace
+
+// ---- the file dialog's start --------------------------------------------------
+
+namespace fileDialog {
+struct Call {
+    std::wstring file, initialDir;
+    DWORD flags;
+};
+std::vector<Call> calls;
+// What each call answers: a chosen file, or an empty text for FALSE with the
+// paired extended error.
+std::vector<std::pair<std::wstring, DWORD>> script;
+DWORD lastError = 0;
+
+BOOL WINAPI open(LPOPENFILENAMEW ofn) {
+    calls.push_back({ofn->lpstrFile, ofn->lpstrInitialDir ? ofn->lpstrInitialDir : L"", ofn->Flags});
+    auto answer = script.at(calls.size() - 1);
+    lastError = answer.second;
+    if (answer.first.empty()) return FALSE;
+    lstrcpynW(ofn->lpstrFile, answer.first.c_str(), static_cast<int>(ofn->nMaxFile));
+    return TRUE;
+}
+DWORD WINAPI extendedError() { return lastError; }
+}  // namespace fileDialog
+
+struct FileDialogSeam {
+    FileDialogSeam() { openDialogPlatform = {fileDialog::open, fileDialog::extendedError}; }
+    ~FileDialogSeam() { openDialogPlatform = {&GetOpenFileNameW, &CommDlgExtendedError}; }
+};
+
+// Windows refuses a starting name such as a registered command line, and the
+// dialog then opens once more with no name in the same folder; any other
+// failure, and Cancel, end it at once.
+TEST(OpenDialog, ARefusedStartingNameIsRetriedOnceWithoutAName) {
+    const std::wstring start = L"\"C:\\CAD\\icad.exe\" \"%1\"";
+    const std::wstring chosen = L"C:\\CAD\\icad.exe";
+    const DWORD invalid = FNERR_INVALIDFILENAME;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::wstring, DWORD>> script;
+        bool result;
+        std::wstring fileName;
+    } rows[] = {
+        {"accepted at once", {{chosen, 0}}, true, chosen},
+        {"cancelled", {{L"", 0}}, false, start},
+        {"another failure", {{L"", FNERR_BUFFERTOOSMALL}}, false, start},
+        {"refused, then chosen", {{L"", invalid}, {chosen, 0}}, true, chosen},
+        {"refused, then cancelled", {{L"", invalid}, {L"", 0}}, false, start},
+        {"refused twice", {{L"", invalid}, {L"", invalid}}, false, start},
+    };
+    FileDialogSeam seam;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fileDialog::calls.clear();
+        fileDialog::script = row.script;
+        TOpenDialog dialog;
+        dialog.Filter = L"exe files (*.exe)|*.EXE|Any file (*.*)|*.*";
+        dialog.InitialDir = start;
+        dialog.FileName = start;
+        EXPECT_EQ(dialog.Execute(nullptr), row.result);
+        EXPECT_EQ(narrow(dialog.FileName), narrow(row.fileName));
+        ASSERT_EQ(fileDialog::calls.size(), row.script.size());
+        EXPECT_EQ(narrow(fileDialog::calls[0].file), narrow(start));
+        if (row.script.size() == 2) {
+            EXPECT_EQ(fileDialog::calls[1].file, L"");
+            EXPECT_EQ(narrow(fileDialog::calls[1].initialDir), narrow(start));
+        }
+        for (const auto& call : fileDialog::calls) {
+            EXPECT_EQ(narrow(call.initialDir), narrow(start));
+            EXPECT_TRUE(call.flags & OFN_NOCHANGEDIR) << "the dialog may move the current folder";
+        }
+    }
+}
