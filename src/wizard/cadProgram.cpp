@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "lang/Tlanguagesrc.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
@@ -42,9 +44,29 @@ private:
     PIDLIST_ABSOLUTE ids_;
 };
 
-// Selects the start folder once the dialog is up; `data` is its path.
-int CALLBACK selectStartFolder(HWND dialog, UINT msg, LPARAM, LPARAM data) {
-    if (msg == BFFM_INITIALIZED && data) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+UnicodeString withoutOuterBlanks(const UnicodeString& text) {
+    size_t first = text.find_first_not_of(L' ');
+    if (first == UnicodeString::npos) return UnicodeString();
+    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+struct FolderDialogState {
+    UnicodeString start;  // selected once the dialog is up
+    UnicodeString typed;  // a typed folder that does not exist yet, when taken
+};
+
+int CALLBACK folderDialogEvent(HWND dialog, UINT msg, LPARAM param, LPARAM data) {
+    auto* state = reinterpret_cast<FolderDialogState*>(data);
+    if (msg == BFFM_INITIALIZED && !state->start.empty())
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(state->start.c_str()));
+    if (msg == BFFM_VALIDATEFAILEDW) {
+        // Users type the new folder that "install" is to create. Returning
+        // 0 closes the dialog (which then returns no item), anything else
+        // keeps it open.
+        UnicodeString typed = withoutOuterBlanks(reinterpret_cast<const wchar_t*>(param));
+        if (!acceptsTypedFolder(typed)) return 1;
+        state->typed = typed;
+    }
     return 0;
 }
 
@@ -62,6 +84,26 @@ void TmainDlg::findCADProgram() {
     UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     edCADPath->SetText(cadPathFromCommand(command));
+}
+
+bool acceptsTypedFolder(const UnicodeString& typed) {
+    UnicodeString text = withoutOuterBlanks(typed);
+    size_t rest;
+    if (text.size() >= 3 && ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+        text[1] == L':' && text[2] == L'\\') {
+        rest = 3;
+    } else if (text.size() >= 5 && text.compare(0, 2, L"\\\\") == 0) {
+        // Server and share, each named.
+        size_t share = text.find(L'\\', 2);
+        if (share == UnicodeString::npos || share == 2 || share + 1 >= text.size() || text[share + 1] == L'\\')
+            return false;
+        rest = 2;
+    } else {
+        return false;
+    }
+    for (size_t i = rest; i < text.size(); ++i)
+        if (text[i] < L' ' || wcschr(L"<>:\"/|?*", text[i])) return false;
+    return true;
 }
 
 UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback) {
@@ -91,9 +133,14 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     info.pszDisplayName = displayName;
     info.lpszTitle = prompt.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
-    info.lpfn = selectStartFolder;
-    info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    FolderDialogState state{start, UnicodeString()};
+    info.lpfn = folderDialogEvent;
+    info.lParam = reinterpret_cast<LPARAM>(&state);
     ShellItemIds chosen(SHBrowseForFolderW(&info));
+    if (!state.typed.empty()) {
+        edProgramPath->SetText(IncludeTrailingPathDelimiter(state.typed));
+        return;
+    }
     if (!chosen.get()) return;
     wchar_t path[MAX_PATH] = {};
     if (!SHGetPathFromIDListW(chosen.get(), path)) return;

@@ -13,7 +13,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString};
+WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB};
 
 namespace {
 constexpr int kNeededSpaceMB = 20;
@@ -48,10 +48,14 @@ void TmainDlg::FormShow(TObject*) {
 
 void TmainDlg::cbAgreeClick(TObject*) { btnOK->SetEnabled(cbAgree->Checked()); }
 
+UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
+    return browseStartFolder(fieldText, fieldText);
+}
+
 bool TmainDlg::checkDiskSpace(int neededMB) {
-    double freeMB = getFreeDiskSpaceMB(edProgramPath->Text());
-    // A folder that does not exist yet cannot be asked; that never stops
-    // the installation.
+    double freeMB = wizardPlatform.getFreeDiskSpaceMB(freeSpaceFolder(edProgramPath->Text()));
+    // A volume that cannot be asked (no existing ancestor, a missing drive)
+    // never stops the installation.
     if (freeMB == -1.0) return true;
     if (neededMB <= freeMB) return true;
     // The figure 20 is part of the message; the free space has two decimals

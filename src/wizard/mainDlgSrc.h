@@ -138,11 +138,24 @@ UnicodeString cadPathFromCommand(UnicodeString command);
 // is `fallback`.
 UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback);
 
+// Whether a folder typed into the folder dialog's edit box, which the shell
+// could not find (it does not exist yet), is taken: a full path on a drive
+// ("D:\\new") or a share ("\\\\server\\share"), without characters that no
+// folder name may hold. Blanks at either end do not count.
+bool acceptsTypedFolder(const UnicodeString& typed);
+
+// The folder whose volume the free-space check asks about: the field's text,
+// or its nearest existing ancestor while the folder does not exist yet (a
+// missing folder cannot be asked). The text itself when no ancestor exists.
+UnicodeString freeSpaceFolder(const UnicodeString& fieldText);
+
 // Platform answers that Wine cannot be made to give; tests swap them: a
-// failing user-name query, and a classes root that differs from the
-// machine's classes key (Wine's HKEY_CLASSES_ROOT is that key itself).
+// failing user-name query, a classes root that differs from the machine's
+// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), and the free
+// space of a volume.
 struct WizardPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
     UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
+    double (*getFreeDiskSpaceMB)(UnicodeString path);
 };
 extern WizardPlatform wizardPlatform;

@@ -309,15 +309,18 @@ TEST(WizardFlow, ClosingTheWindowEndsTheProgramLikeCancel) {
 
 TEST(WizardFlow, AFreeSpaceThatCannotBeAskedNeverStopsTheFlow) {
     TempTree tree(L"wizard-unknown-space");
-    // A folder that does not exist yet: its volume cannot be asked.
-    std::wstring field = tree.path() + L"\\not\\yet\\there\\";
-    auto app = launchWizard(1);
-    ASSERT_TRUE(app);
-    app->setText(L"edProgramPath", field);
-    continueToOptions(*app);
-    expectNoBox(*app);
-    expectOptionsPage(*app, 1);
-    EXPECT_EQ(app->text(L"edProgramPath"), field);
+    // A folder that does not exist yet is asked about through its existing
+    // ancestor; a drive that does not exist cannot be asked at all.
+    for (const std::wstring& field : {tree.path() + L"\\not\\yet\\there\\", std::wstring(L"Q:\\not\\there\\")}) {
+        SCOPED_TRACE(narrow(field));
+        auto app = launchWizard(1);
+        ASSERT_TRUE(app);
+        app->setText(L"edProgramPath", field);
+        continueToOptions(*app);
+        expectNoBox(*app);
+        expectOptionsPage(*app, 1);
+        EXPECT_EQ(app->text(L"edProgramPath"), field);
+    }
 }
 
 // The elevated second run has privilege 1. (Under Wine every first run is

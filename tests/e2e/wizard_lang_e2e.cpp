@@ -152,3 +152,17 @@ TEST_F(WizardLowDiskSpace, EveryStepStopsWithMessage12AndCanBeRetried) {
     expectInstalledPage(*app);
     EXPECT_TRUE(app->running());
 }
+
+// A folder that the run would create on the small volume is judged by that
+// volume, not waved through because the folder cannot be asked yet.
+TEST_F(WizardLowDiskSpace, AFolderNotYetMadeIsJudgedByTheVolumeItWouldGoOn) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    std::wstring notYetMade = volume_->windowsPath() + L"new\\deeper\\";
+    app->setText(L"edProgramPath", notYetMade);
+    clickAndSettle(*app, L"cbAgree");
+    app->click(L"btnOK");
+    expectLowSpaceBox(*app);
+    expectLicencePage(*app, true);
+    EXPECT_FALSE(folderExists(notYetMade));
+}

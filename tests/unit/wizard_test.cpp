@@ -93,6 +93,42 @@ TEST(BrowseStartFolder, WalksUpToTheNearestExistingFolderOrFallsBack) {
     removeTree(root);
 }
 
+// A typed folder that does not exist yet: taken when it is a full path that a
+// run can create, refused (the dialog stays open) otherwise.
+TEST(TypedFolder, FullPathsAreTakenEverythingElseKeepsTheDialogOpen) {
+    const struct {
+        std::wstring typed;
+        bool taken;
+    } rows[] = {
+        {L"D:\\new", true},
+        {L"c:\\Program Files\\new\\", true},
+        {L"C:\\", true},
+        {L"  D:\\new  ", true},
+        {L"\\\\server\\share", true},
+        {L"\\\\server\\share\\new folder", true},
+        {L"", false},
+        {L"   ", false},
+        {L"new", false},
+        {L"Program Files\\new", false},
+        {L"D:new", false},
+        {L"D:", false},
+        {L"\\new", false},
+        {L"\\\\server", false},
+        {L"\\\\server\\", false},
+        {L"\\\\\\share", false},
+        {L"\\\\?\\C:\\new", false},
+        {L"1:\\new", false},
+        {L"D:\\a:b", false},
+        {L"D:\\what?", false},
+        {L"D:\\x*", false},
+        {L"D:\\a|b", false},
+        {L"D:\\\"quoted\"", false},
+        {L"D:\\line\r\nbreak", false},
+        {L"D:\\tab\there", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(acceptsTypedFolder(row.typed), row.taken) << narrow(row.typed);
+}
+
 // ---- the user's name -------------------------------------------------------
 
 struct UserNameSeam {
@@ -156,7 +192,7 @@ TEST_F(WizardForm, PrivilegeZeroDefaultsBesideProgramFilesWithoutTheAllUsersOpti
     EXPECT_EQ(narrow(form.installDir), narrow(expected + L"Pelko IT Solutions LTD\\Arvex\\"));
     EXPECT_FALSE(form.cbInstallForAllUsers->Checked());
 
-    // That folder does not exist, so its free space is unknown: no box.
+    // That folder does not exist yet; the volume it goes on has room: no box.
     ASSERT_FALSE(DirectoryExists(expected));
     form.cbAgree->SetChecked(true);
     form.btnOKClick(form.btnOK);
@@ -238,4 +274,71 @@ TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasse
         EXPECT_EQ(narrow(form.edCADPath->Text()), narrow(row.field));
         EXPECT_EQ(registry::reads, row.reads);
     }
+}
+
+// ---- which folder the free-space check asks about --------------------------
+
+namespace freeSpace {
+std::vector<std::wstring> asked;
+double answer = 0;
+double fake(UnicodeString path) {
+    asked.push_back(path);
+    return answer;
+}
+}  // namespace freeSpace
+
+struct FreeSpaceSeam {
+    FreeSpaceSeam() { wizardPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
+    ~FreeSpaceSeam() { wizardPlatform.getFreeDiskSpaceMB = &getFreeDiskSpaceMB; }
+};
+
+// A folder that the run will create is asked about through its nearest
+// existing ancestor, on the volume where it will be made; only a text with no
+// existing ancestor at all goes to the query as it is (which then fails).
+TEST_F(WizardForm, FreeSpaceOfAFolderNotYetMadeIsAskedOfItsNearestExistingAncestor) {
+    std::wstring root = freshTempDir(L"free-space-walk");  // with a trailing backslash
+    ASSERT_TRUE(CreateDirectoryW((root + L"a").c_str(), nullptr));
+    const struct {
+        std::wstring field, asked;
+    } rows[] = {
+        {root + L"a", root + L"a"},
+        {root + L"a\\", root + L"a\\"},
+        {root + L"a\\new", root + L"a\\"},
+        {root + L"a\\new\\deeper\\", root + L"a\\"},
+        {root + L"missing\\", root},
+        {L"", L""},
+        {L"Q:\\missing\\deeper\\", L"Q:\\missing\\deeper\\"},
+    };
+    FreeSpaceSeam seam;
+    freeSpace::answer = 1000.0;
+    TmainDlg form;
+    for (const auto& row : rows) {
+        freeSpace::asked.clear();
+        form.edProgramPath->SetText(row.field);
+        EXPECT_TRUE(form.checkDiskSpace(20)) << narrow(row.field);
+        ASSERT_EQ(freeSpace::asked.size(), 1u) << narrow(row.field);
+        EXPECT_EQ(narrow(freeSpace::asked[0]), narrow(row.asked)) << narrow(row.field);
+    }
+    // A query that fails still lets the installation go on.
+    freeSpace::answer = -1.0;
+    form.edProgramPath->SetText(root + L"a\\new\\");
+    EXPECT_TRUE(form.checkDiskSpace(20));
+    removeTree(root);
+}
+
+// Without the walk, a first per-user installation (the default folder beside
+// program files does not exist yet) was never checked at all.
+TEST_F(WizardForm, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
+    FreeSpaceSeam seam;
+    freeSpace::answer = 1000.0;
+    freeSpace::asked.clear();
+    TmainDlg form;
+    form.privileges = 0;
+    form.FormShow(&form);
+    ASSERT_FALSE(DirectoryExists(form.edProgramPath->Text()));
+    EXPECT_TRUE(form.checkDiskSpace(20));
+    ASSERT_EQ(freeSpace::asked.size(), 1u);
+    std::wstring asked = freeSpace::asked[0];
+    EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
+    EXPECT_EQ(narrow(form.edProgramPath->Text().substr(0, asked.size())), narrow(asked));
 }
