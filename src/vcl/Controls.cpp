@@ -394,6 +394,11 @@ TBitBtn::TBitBtn(TWinControl* parent, const wchar_t* name) : TButtonControl(pare
     create(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP);
 }
 
+void TBitBtn::SetDefault(bool isDefault) {
+    default_ = isDefault;
+    if (hwnd_) SendMessageW(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
 TCheckBox::TCheckBox(TWinControl* parent, const wchar_t* name) : TButtonControl(parent, name) {
     create(L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
 }

@@ -173,6 +173,14 @@ protected:
 class TBitBtn : public TButtonControl {
 public:
     TBitBtn(TWinControl* parent, const wchar_t* name);
+    // Enter presses the form's default button unless the focus is on another
+    // push button; Escape presses its cancel button (TForm::dialogKey).
+    bool Default() const { return default_; }
+    void SetDefault(bool isDefault);  // with the platform's heavier frame
+    bool Cancel = false;
+
+private:
+    bool default_ = false;
 };
 using TButton = TBitBtn;
 

@@ -88,6 +88,51 @@ void TForm::selectNext(bool forward) {
     SetFocus(stops[static_cast<size_t>(next)]->Handle());
 }
 
+namespace {
+
+TBitBtn* findButton(const TWinControl& parent, bool (*wanted)(const TBitBtn&)) {
+    for (const auto& child : parent.Controls()) {
+        if (auto* button = dynamic_cast<TBitBtn*>(child.get()))
+            if (wanted(*button)) return button;
+        if (auto* container = dynamic_cast<TWinControl*>(child.get()))
+            if (TBitBtn* found = findButton(*container, wanted)) return found;
+    }
+    return nullptr;
+}
+
+void press(TBitBtn* button) {
+    if (button && button->showing()) button->Click();
+}
+
+}  // namespace
+
+bool TForm::dialogKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    switch (msg.wParam) {
+    case VK_TAB:
+        selectNext(GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    case VK_RETURN: {
+        auto* focused = dynamic_cast<TBitBtn*>(TControl::fromHandle(msg.hwnd));
+        press(focused ? focused : findButton(*this, [](const TBitBtn& b) { return b.Default(); }));
+        return true;
+    }
+    case VK_ESCAPE:
+        press(findButton(*this, [](const TBitBtn& b) { return b.Cancel; }));
+        return true;
+    }
+    return false;
+}
+
+void TForm::keepFocusOnATabStop() {
+    std::vector<TWinControl*> stops;
+    collectTabStops(stops);
+    HWND focus = GetFocus();
+    for (TWinControl* stop : stops)
+        if (stop->Handle() == focus || IsChild(stop->Handle(), focus)) return;
+    if (!stops.empty()) SetFocus(stops.front()->Handle());
+}
+
 LRESULT TForm::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CLOSE) {
         Close();
@@ -122,18 +167,18 @@ void TApplication::Run() {
     mainForm_->Show();
     MSG msg;
     while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // The platform's dialog navigation follows the z-order; ours follows
-        // each control's TabOrder, so Tab is handled here.
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB) {
+        // The platform's dialog navigation follows the z-order and needs a
+        // dialog window; ours follows each control's TabOrder on a plain
+        // window, so the dialog keys are handled here.
+        if (msg.message == WM_KEYDOWN) {
             HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-            for (auto& form : forms_) {
+            bool handled = false;
+            for (auto& form : forms_)
                 if (form->Handle() == top) {
-                    form->selectNext(GetKeyState(VK_SHIFT) >= 0);
-                    top = nullptr;
+                    handled = form->dialogKey(msg);
                     break;
                 }
-            }
-            if (!top) continue;
+            if (handled) continue;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -66,7 +66,9 @@ bool TmainDlg::checkDiskSpace(int neededMB) {
 
 void TmainDlg::enableOptions() {
     edProgramPath->SetEnabled(true);
+    btnGetInstallFolder->SetEnabled(true);
     edCADPath->SetEnabled(true);
+    btnGetCADPath->SetEnabled(true);
     cbCreateDesktopIcon->SetEnabled(true);
     cbCreateStartMenuItem->SetEnabled(true);
     cbStartProgAfterInstall->SetEnabled(true);
@@ -74,8 +76,12 @@ void TmainDlg::enableOptions() {
 }
 
 void TmainDlg::disableOptions() {
+    // The "..." buttons too: they would change a path that is no longer the
+    // one installed to, and "finish" would then check the wrong folder.
     edProgramPath->SetEnabled(false);
+    btnGetInstallFolder->SetEnabled(false);
     edCADPath->SetEnabled(false);
+    btnGetCADPath->SetEnabled(false);
     cbCreateDesktopIcon->SetEnabled(false);
     cbCreateStartMenuItem->SetEnabled(false);
     cbStartProgAfterInstall->SetEnabled(false);
@@ -91,7 +97,9 @@ void TmainDlg::btnOKClick(TObject*) {
         btnBack->SetEnabled(true);
         PanelFirstStep->Hide();
         PanelSecondStep->Show();
+        cbAgree->TabStop = false;
         enableOptions();
+        keepFocusOnATabStop();
         step = 2;
         break;
     case 2: {
@@ -113,6 +121,7 @@ void TmainDlg::btnOKClick(TObject*) {
             Application->Terminate();
         }
         btnOK->SetCaption(stringRes[11]);
+        keepFocusOnATabStop();
         step = 3;
         break;
     }
@@ -145,8 +154,11 @@ void TmainDlg::btnBackClick(TObject*) {
     btnBack->SetEnabled(false);
     PanelFirstStep->Show();
     PanelSecondStep->Hide();
+    cbAgree->TabStop = true;
     // btnOK keeps following the agreement box.
     btnOK->SetCaption(stringRes[8]);
+    // The hidden "back" button had it.
+    keepFocusOnATabStop();
 }
 
 void TmainDlg::btnCancelClick(TObject*) { Close(); }

@@ -57,8 +57,8 @@ TmainDlg::TmainDlg() : TForm(L"TmainDlg", kFormCaption, 992, 391) {
 }
 
 void TmainDlg::buildOptionsPage() {
-    // Created first: it lies above cbAgree, which stays reachable by Tab
-    // while the page covers it.
+    // Created first: it lies above cbAgree, which leaves the tab order while
+    // the page covers it (the space bar would toggle it unseen).
     PanelSecondStep = Panel1->add<TPanel>(L"PanelSecondStep");
     PanelSecondStep->BevelOuter = false;
     PanelSecondStep->SetBounds(279, 10, 689, 307);
@@ -199,6 +199,7 @@ void TmainDlg::buildButtons() {
     btnOK->Anchors = akRight | akBottom;
     btnOK->TabOrder = 1;
     btnOK->SetEnabled(false);
+    btnOK->SetDefault(true);  // "continue", "install", "finish": Enter presses it
     btnOK->OnClick = [this](TObject* s) { btnOKClick(s); };
 
     StatusBar1 = add<TStatusBar>(L"StatusBar1");
@@ -208,6 +209,7 @@ void TmainDlg::buildButtons() {
     btnCancel->SetBounds(820, 341, 75, 25);
     btnCancel->Anchors = akRight | akBottom;
     btnCancel->TabOrder = 2;
+    btnCancel->Cancel = true;  // Escape
     btnCancel->OnClick = [this](TObject* s) { btnCancelClick(s); };
 
     btnBack = add<TBitBtn>(L"btnBack");

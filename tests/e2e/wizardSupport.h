@@ -127,8 +127,12 @@ inline void expectLicencePage(App& app, bool agreed) {
     EXPECT_TRUE(app.enabled(L"btnCancel"));
 }
 
-inline const wchar_t* const kOptionInputs[] = {L"edProgramPath", L"edCADPath", L"cbCreateDesktopIcon",
-                                               L"cbCreateStartMenuItem", L"cbStartProgAfterInstall"};
+// Enabled on the options page, disabled after the run: the "..." buttons go
+// with the fields they fill.
+inline const wchar_t* const kOptionInputs[] = {L"edProgramPath",         L"btnGetInstallFolder",
+                                               L"edCADPath",             L"btnGetCADPath",
+                                               L"cbCreateDesktopIcon",   L"cbCreateStartMenuItem",
+                                               L"cbStartProgAfterInstall"};
 
 inline void expectOptionsPage(App& app, int privileges) {
     EXPECT_FALSE(app.visible(L"PanelFirstStep"));
@@ -151,6 +155,35 @@ inline void expectInstalledPage(App& app) {
     for (const wchar_t* name : kOptionInputs) EXPECT_FALSE(app.enabled(name)) << narrow(name);
     EXPECT_FALSE(app.enabled(L"cbInstallForAllUsers"));
 }
+
+// The program's own thread's keyboard focus: its window (none while no
+// window of the program has it) and the program's name for it.
+inline HWND focusedWindow(App& app) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(app.wizard(), nullptr);
+    return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+inline std::wstring focusedControl(App& app) { return e2e::controlName(focusedWindow(app)); }
+
+// A key as the keyboard would bring it: to the window with the focus, else
+// to the wizard. Posted, so a key that opens a box does not block the
+// driver; the program has handled it when this returns, unless a box waits.
+inline void pressKey(App& app, WPARAM key) {
+    HWND target = focusedWindow(app);
+    if (!target) target = app.wizard();
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    app.settle();
+}
+
+inline void pressTab(App& app) {
+    PostMessageW(app.wizard(), WM_KEYDOWN, VK_TAB, 0);
+    app.settle();
+}
+
+inline void pressSpaceOnFocus(App& app) { pressKey(app, VK_SPACE); }
 
 // Licence page -> options page.
 inline void continueToOptions(App& app) {

@@ -9,29 +9,6 @@ using namespace wiz;
 
 namespace {
 
-// The program's own thread's keyboard focus, by control name.
-std::wstring focusedControl(App& app) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    DWORD thread = GetWindowThreadProcessId(app.wizard(), nullptr);
-    if (!GetGUIThreadInfo(thread, &info)) return L"";
-    return e2e::controlName(info.hwndFocus);
-}
-
-void pressTab(App& app) {
-    PostMessageW(app.wizard(), WM_KEYDOWN, VK_TAB, 0);
-    app.settle();
-}
-
-void pressSpaceOnFocus(App& app) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(app.wizard(), nullptr), &info);
-    PostMessageW(info.hwndFocus, WM_KEYDOWN, VK_SPACE, 0);
-    PostMessageW(info.hwndFocus, WM_KEYUP, VK_SPACE, 0xC0000001);
-    app.settle();
-}
-
 // `count` presses of Tab, and where the focus went after each.
 std::vector<std::wstring> tabCycle(App& app, size_t count) {
     std::vector<std::wstring> seen;
@@ -111,27 +88,41 @@ TEST(WizardFlow, TabOrderOfBothPagesAndTheCoveredAgreement) {
 
     clickAndSettle(*app, L"btnOK");
     ASSERT_TRUE(app->visible(L"PanelSecondStep"));
+    // Covered by the options page, the agreement box is no tab stop: the
+    // space bar could toggle it, and "install" with it, unseen.
     const std::vector<std::wstring> optionsPage = {
-        L"cbAgree",       L"edProgramPath",       L"btnGetInstallFolder",   L"edCADPath",
-        L"btnGetCADPath", L"Memo2",               L"cbCreateDesktopIcon",   L"cbCreateStartMenuItem",
-        L"cbStartProgAfterInstall", L"cbInstallForAllUsers", L"btnOK", L"btnCancel", L"btnBack"};
-    seen = tabCycle(*app, optionsPage.size());
-    EXPECT_EQ(startingAt(seen, L"cbAgree"), optionsPage) << joined(seen);
-
-    // Covered by the options page, the agreement box still takes the focus
-    // and the space bar, and still drives "install".
-    for (size_t i = 0; i < optionsPage.size() && focusedControl(*app) != L"cbAgree"; ++i) pressTab(*app);
-    ASSERT_EQ(focusedControl(*app), L"cbAgree");
+        L"edProgramPath",         L"btnGetInstallFolder",     L"edCADPath",
+        L"btnGetCADPath",         L"Memo2",                   L"cbCreateDesktopIcon",
+        L"cbCreateStartMenuItem", L"cbStartProgAfterInstall", L"cbInstallForAllUsers",
+        L"btnOK",                 L"btnCancel",               L"btnBack"};
+    seen = tabCycle(*app, optionsPage.size() + 1);
+    EXPECT_EQ(seen.front(), seen.back()) << "not one cycle: " << joined(seen);
+    seen.pop_back();
+    EXPECT_EQ(startingAt(seen, L"edProgramPath"), optionsPage) << joined(seen);
     EXPECT_TRUE(app->visible(L"cbAgree"));
     EXPECT_TRUE(app->enabled(L"cbAgree"));
+
+    // Back on the licence page it is a tab stop again.
+    clickAndSettle(*app, L"btnBack");
+    seen = tabCycle(*app, licencePage.size());
+    EXPECT_EQ(startingAt(seen, L"cbAgree"), licencePage) << joined(seen);
+}
+
+// The keyboard's way onto the options page starts on the agreement box; the
+// focus must not stay on it once it is covered.
+TEST(WizardFlow, SpaceAfterContinuingFromTheAgreementLeavesItAlone) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(focusedControl(*app), L"cbAgree");
     pressSpaceOnFocus(*app);
-    EXPECT_FALSE(app->checked(L"cbAgree"));
-    EXPECT_FALSE(app->enabled(L"btnOK"));
-    EXPECT_EQ(narrow(app->text(L"btnOK")), narrow(msg(10)));
-    EXPECT_TRUE(app->visible(L"PanelSecondStep"));
+    ASSERT_TRUE(app->checked(L"cbAgree"));
+    pressKey(*app, VK_RETURN);
+    ASSERT_TRUE(app->visible(L"PanelSecondStep"));
+    EXPECT_EQ(focusedControl(*app), L"edProgramPath");
     pressSpaceOnFocus(*app);
     EXPECT_TRUE(app->checked(L"cbAgree"));
     EXPECT_TRUE(app->enabled(L"btnOK"));
+    expectOptionsPage(*app, 1);
 }
 
 TEST(WizardFlow, MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls) {

@@ -1,0 +1,131 @@
+// The wizard from the keyboard alone, driven through the real program: Enter
+// presses the focused push button or else the page's default button, Escape
+// presses "cancel", and the focus always stays on a control the user sees.
+#include "wizardSupport.h"
+
+using namespace wiz;
+
+namespace {
+
+// Enter on a box answers its focused first button (OK, or "&Ja").
+void answerBoxWithEnter(App& app, const std::wstring& title, const std::wstring& text,
+                        std::vector<std::wstring> buttons = {kOK}) {
+    auto box = expectBox(app, title, text, buttons);
+    ASSERT_TRUE(box);
+    pressKey(app, VK_RETURN);
+    EXPECT_TRUE(waitUntil(10000, [&] { return !IsWindow(box->hwnd) || !IsWindowVisible(box->hwnd); }))
+        << "Enter did not close the box";
+    app.settle();
+}
+
+}  // namespace
+
+TEST(WizardKeyboard, EnterWalksFromTheAgreementThroughTheInstallationToFinish) {
+    TempTree tree(L"wizard-enter");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(focusedControl(*app), L"cbAgree");
+
+    // "continue" is disabled until the agreement is ticked: Enter does nothing.
+    pressKey(*app, VK_RETURN);
+    expectLicencePage(*app, false);
+    expectNoBox(*app);
+
+    pressSpaceOnFocus(*app);
+    expectLicencePage(*app, true);
+    pressKey(*app, VK_RETURN);
+    expectOptionsPage(*app, 1);
+
+    app->setText(L"edProgramPath", tree.path());
+    app->setText(L"edCADPath", L"");
+    clickAndSettle(*app, L"cbStartProgAfterInstall");
+    ASSERT_FALSE(app->checked(L"cbStartProgAfterInstall"));
+    // Enter in a field presses "install"; the question and the summary are
+    // answered with Enter too.
+    for (int i = 0; i < 20 && focusedControl(*app) != L"edProgramPath"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"edProgramPath");
+    pressKey(*app, VK_RETURN);
+    answerBoxWithEnter(*app, kError, msg(13), {kYes, kNo});
+    answerBoxWithEnter(*app, kInformation, msg(29));
+    expectInstalledPage(*app);
+    EXPECT_TRUE(folderExists(installFolderBelow(tree.path())));
+    HWND focus = focusedWindow(*app);
+    EXPECT_TRUE(focus && IsWindowVisible(focus) && IsWindowEnabled(focus))
+        << "focus on " << narrow(focusedControl(*app));
+
+    pressKey(*app, VK_RETURN);  // "finish"
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"btnBack");
+    pressKey(*app, VK_RETURN);
+    expectLicencePage(*app, true);
+    // The hidden "back" button had the focus; now a control that shows has it.
+    HWND focus = focusedWindow(*app);
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(IsWindowVisible(focus) && IsWindowEnabled(focus)) << narrow(focusedControl(*app));
+    EXPECT_EQ(focusedControl(*app), L"cbAgree");
+
+    for (int i = 0; i < 20 && focusedControl(*app) != L"btnCancel"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"btnCancel");
+    pressKey(*app, VK_RETURN);
+    auto code = app->waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
+TEST(WizardKeyboard, EscapeCancelsOnEveryPage) {
+    TempTree tree(L"wizard-escape");
+    std::wstring cad = tree.file(L"icad.exe");
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("escape at step " + std::to_string(step));
+        auto app = launchWizard(1);
+        ASSERT_TRUE(app);
+        if (step >= 2) continueToOptions(*app);
+        if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
+        pressKey(*app, VK_ESCAPE);
+        auto code = app->waitForExit();
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0u);
+    }
+}
+
+// Space keeps pressing a focused button and ticking a focused check box.
+TEST(WizardKeyboard, SpaceStillTicksAndPresses) {
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    for (int i = 0; i < 20 && focusedControl(*app) != L"cbCreateDesktopIcon"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"cbCreateDesktopIcon");
+    pressSpaceOnFocus(*app);
+    EXPECT_FALSE(app->checked(L"cbCreateDesktopIcon"));
+    pressSpaceOnFocus(*app);
+    EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
+
+    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"btnBack");
+    pressSpaceOnFocus(*app);
+    expectLicencePage(*app, true);
+}
+
+// After the run the paths are fixed: neither field nor its "..." button
+// takes input until "back".
+TEST(WizardKeyboard, TheDotButtonsAreDisabledAfterTheRunAndBackEnablesThem) {
+    TempTree tree(L"wizard-dots");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    continueToOptions(*app);
+    installInto(*app, tree.path(), tree.file(L"icad.exe"));
+    for (const wchar_t* name : {L"btnGetInstallFolder", L"btnGetCADPath", L"edProgramPath", L"edCADPath"})
+        EXPECT_FALSE(app->enabled(name)) << narrow(name);
+    clickAndSettle(*app, L"btnBack");
+    for (const wchar_t* name : {L"btnGetInstallFolder", L"btnGetCADPath", L"edProgramPath", L"edCADPath"})
+        EXPECT_TRUE(app->enabled(name)) << narrow(name);
+}
