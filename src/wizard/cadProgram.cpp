@@ -136,7 +136,7 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     FolderDialogState state{start, UnicodeString()};
     info.lpfn = folderDialogEvent;
     info.lParam = reinterpret_cast<LPARAM>(&state);
-    ShellItemIds chosen(SHBrowseForFolderW(&info));
+    ShellItemIds chosen(wizardPlatform.browseForFolder(&info));
     if (!state.typed.empty()) {
         edProgramPath->SetText(IncludeTrailingPathDelimiter(state.typed));
         return;

@@ -1,6 +1,7 @@
 // The wizard's page flow: what the form does when it shows, and on each of
 // its three buttons and the agreement box.
 #include <windows.h>
+#include <shlobj.h>
 
 #include "lang/Tlanguagesrc.h"
 #include "system/Helper.h"
@@ -13,7 +14,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB};
+WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
 
 namespace {
 constexpr int kNeededSpaceMB = 20;

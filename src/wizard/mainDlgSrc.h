@@ -2,6 +2,7 @@
 // options page and the single main button that walks through them.
 #pragma once
 #include <windows.h>
+#include <shlobj.h>
 
 #include <memory>
 
@@ -151,11 +152,13 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText);
 
 // Platform answers that Wine cannot be made to give; tests swap them: a
 // failing user-name query, a classes root that differs from the machine's
-// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), and the free
-// space of a volume.
+// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), the free space
+// of a volume, and a folder dialog that validates what is typed into it
+// (Wine's ignores the typed text).
 struct WizardPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
     UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
     double (*getFreeDiskSpaceMB)(UnicodeString path);
+    PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);
 };
 extern WizardPlatform wizardPlatform;

@@ -342,3 +342,58 @@ TEST_F(WizardForm, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
     EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
     EXPECT_EQ(narrow(form.edProgramPath->Text().substr(0, asked.size())), narrow(asked));
 }
+
+// ---- a typed folder in the folder dialog -----------------------------------
+
+// Plays the user of a folder dialog that validates typed text, as Windows'
+// does: each text is typed and confirmed with OK; the dialog closes when the
+// wizard's handler answers 0, else the next text is tried, and after the
+// last one the user cancels.
+namespace folderDialog {
+std::vector<std::wstring> typed;
+std::vector<int> answers;
+UINT flags = 0;
+PIDLIST_ABSOLUTE WINAPI browse(LPBROWSEINFOW info) {
+    flags = info->ulFlags;
+    for (const std::wstring& text : typed) {
+        int answer = info->lpfn(nullptr, BFFM_VALIDATEFAILEDW, reinterpret_cast<LPARAM>(text.c_str()), info->lParam);
+        answers.push_back(answer);
+        if (answer == 0) return nullptr;  // closed after a failed validation: no item
+    }
+    return nullptr;
+}
+}  // namespace folderDialog
+
+struct FolderDialogSeam {
+    FolderDialogSeam() { wizardPlatform.browseForFolder = folderDialog::browse; }
+    ~FolderDialogSeam() { wizardPlatform.browseForFolder = &SHBrowseForFolderW; }
+};
+
+TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOpen) {
+    const std::wstring before = L"C:\\before\\";
+    const struct {
+        const char* name;
+        std::vector<std::wstring> typed;
+        std::vector<int> answers;  // 0 closes the dialog
+        std::wstring field;
+    } rows[] = {
+        {"a new folder on a drive", {L"D:\\new"}, {0}, L"D:\\new\\"},
+        {"refused until a full path comes", {L"new", L"Program Files\\x", L"D:new", L"D:\\new\\"}, {1, 1, 1, 0},
+         L"D:\\new\\"},
+        {"a share, blanks around it", {L"  \\\\server\\share\\x  "}, {0}, L"\\\\server\\share\\x\\"},
+        {"refused, then cancelled", {L"new"}, {1}, before},
+        {"cancelled", {}, {}, before},
+    };
+    FolderDialogSeam seam;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        folderDialog::typed = row.typed;
+        folderDialog::answers.clear();
+        TmainDlg form;
+        form.edProgramPath->SetText(before);
+        form.btnGetInstallFolderClick(form.btnGetInstallFolder);
+        EXPECT_EQ(folderDialog::answers, row.answers);
+        EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(row.field));
+        EXPECT_EQ(folderDialog::flags & (BIF_EDITBOX | BIF_VALIDATE), UINT(BIF_EDITBOX | BIF_VALIDATE));
+    }
+}
