@@ -44,7 +44,13 @@ foreach(src ${UNIT_TESTS})
   target_link_libraries(${name} PRIVATE arvex_core arvex_payload GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                              ARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  arvex_discover(${name})
+  if(name STREQUAL "browser_test")
+    # Each case rewrites the prefix's ".html" association; two at once see
+    # each other's.
+    arvex_discover(${name} RESOURCE_LOCK html_association)
+  else()
+    arvex_discover(${name})
+  endif()
 endforeach()
 
 # End-to-end tests drive the real exe through tests/e2e/driver.
