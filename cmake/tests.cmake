@@ -21,7 +21,10 @@ arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceT
 add_executable(arvexInst-truncated WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
 target_link_libraries(arvexInst-truncated PRIVATE arvex_core arvex_payload_truncated)
 target_link_options(arvexInst-truncated PRIVATE -municode -mwindows)
-set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
+# arvexInst-unguarded: no narrowed DLL search, system DLLs by bare name, as
+# the program would be on XP without its guard against planted DLLs.
+arvex_exe(arvexInst-unguarded tests/support/dllSearchUnguarded.cpp)
+set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated arvexInst-unguarded)
 
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)
@@ -34,6 +37,12 @@ foreach(src ${FIXTURE_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fixtures)
   list(APPEND ARVEX_FIXTURES ${name})
 endforeach()
+
+# A DLL that leaves a file behind when it is loaded; tests plant copies of it
+# under system DLL names.
+add_library(markerDll SHARED tests/fixtures/dll/markerDll.c)
+set_target_properties(markerDll PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fixtures)
+list(APPEND ARVEX_FIXTURES markerDll)
 
 # Unit tests: one exe per tests/unit/*_test.cpp.
 file(GLOB UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*_test.cpp)
@@ -87,3 +96,4 @@ else()
   set(shipped $<TARGET_FILE:arvexInst>)
 endif()
 add_test(NAME exe.imports_and_manifest COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe ${shipped})
+add_test(NAME exe.check_refuses_unsafe_imports COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe-refusals)

@@ -13,6 +13,7 @@
 #include "system/Helper.h"
 #include "system/Progressdlgsrc.h"
 #include "system/Runelevated.h"
+#include "system/SystemLibrary.h"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
@@ -57,6 +58,7 @@ void runSetup(int privileges) {
 }
 
 int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
+    restrictDllSearch();  // before anything can load a DLL by name
     fillStringRes();
     if (!checkRunningPrograms()) return -1;
 
