@@ -21,10 +21,7 @@ arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceT
 add_executable(arvexInst-truncated WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
 target_link_libraries(arvexInst-truncated PRIVATE arvex_core arvex_payload_truncated)
 target_link_options(arvexInst-truncated PRIVATE -municode -mwindows)
-# arvexInst-unguarded: no narrowed DLL search, system DLLs by bare name, as
-# the program would be on XP without its guard against planted DLLs.
-arvex_exe(arvexInst-unguarded tests/support/dllSearchUnguarded.cpp)
-set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated arvexInst-unguarded)
+set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
 
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)
@@ -38,6 +35,8 @@ foreach(src ${FIXTURE_SOURCES})
   list(APPEND ARVEX_FIXTURES ${name})
 endforeach()
 
+# The probe narrows the DLL search with the program's own code.
+target_link_libraries(dllSearchProbe PRIVATE arvex_core)
 # A DLL that leaves a file behind when it is loaded; tests plant copies of it
 # under system DLL names.
 add_library(markerDll SHARED tests/fixtures/dll/markerDll.c)

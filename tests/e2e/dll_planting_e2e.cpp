@@ -2,8 +2,6 @@
 // may have dropped a DLL. Copies of a marker DLL, named after system DLLs that
 // the program or the system DLLs it uses might load by name, lie beside the
 // program and in its current folder; a whole installation must load none.
-#include <iostream>
-
 #include "installRunSupport.h"
 
 using namespace inst;
@@ -68,6 +66,17 @@ void installAndFinish(const PlantedFolders& folders) {
     auto app = App::launch(launch);
     ASSERT_TRUE(app && app->waitForWizard());
     wiz::continueToOptions(*app);
+    // Both dialogs open and are cancelled: the shell and the common dialogs
+    // load most of what is loaded on the program's behalf.
+    for (const wchar_t* button : {L"btnGetInstallFolder", L"btnGetCADPath"}) {
+        SCOPED_TRACE(narrow(button));
+        app->click(button);
+        auto dialog = app->waitForMessageBox();
+        ASSERT_TRUE(dialog);
+        PostMessageW(GetDlgItem(dialog->hwnd, IDCANCEL), BM_CLICK, 0, 0);
+        ASSERT_TRUE(wiz::waitUntil(10000, [&] { return !IsWindow(dialog->hwnd) || !IsWindowVisible(dialog->hwnd); }));
+        app->settle();
+    }
     setBox(*app, L"cbStartProgAfterInstall", false);
     CreateDirectoryW((folders.tree() + L"\\cad").c_str(), nullptr);
     const std::wstring cad = folders.tree() + L"\\cad\\icad.exe";
@@ -77,6 +86,12 @@ void installAndFinish(const PlantedFolders& folders) {
     ASSERT_TRUE(box && app->press(*box, wiz::kOK));
     app->click(L"btnOK");
     EXPECT_EQ(app->waitForExit(), std::optional<DWORD>(0));
+}
+
+std::wstring systemDir() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return withBackslash(folder);
 }
 
 std::string listed(const std::vector<std::string>& lines) {
@@ -96,14 +111,60 @@ TEST_F(PlantedDlls, AnInstallationLoadsNoneOfThem) {
     EXPECT_EQ(listed(folders.loaded()), "");
 }
 
-// The same walk with the guard taken out shows that the plants are live: a
-// test that could not see a loaded plant would pass for any program.
-TEST_F(PlantedDlls, WithoutTheGuardThePlantedPsapiIsLoaded) {
-    PlantedFolders folders(e2e::testProgramPath(L"arvexInst-unguarded"));
-    ASSERT_TRUE(folders.ok());
-    installAndFinish(folders);
-    const std::vector<std::string> loaded = folders.loaded();
-    std::cout << "planted DLLs loaded without the guard:\n" << listed(loaded);
-    EXPECT_NE(std::find(loaded.begin(), loaded.end(), "beside the program: psapi.dll"), loaded.end())
-        << listed(loaded);
+// The walk above passes only if a plant would be noticed. Under Wine no part
+// of the walk loads a DLL by bare name without the guard either (the one the
+// program would load so on XP, psapi, Wine always takes from itself), so the
+// guard is shown on a probe that links the program's code and loads a plant
+// by bare name, as a system DLL does for its helpers. The fallback where
+// SetDefaultDllDirectories is missing, SetDllDirectoryW(L""), cannot be shown
+// here: Wine keeps the current folder in the search after it.
+struct ProbeCase {
+    const char* what;
+    const wchar_t* mode;  // the probe's first argument
+    bool besideProgram;   // where the plant lies: beside the probe, else in its current folder
+    bool loaded;
+};
+
+TEST(PlantedDllProbe, TheNarrowedSearchKeepsPlantsOut) {
+    const ProbeCase cases[] = {
+        {"no guard, plant beside the program", L"none", true, true},
+        {"no guard, plant in the current folder", L"none", false, true},
+        {"guard, plant beside the program", L"guard", true, false},
+        {"guard, plant in the current folder", L"guard", false, false},
+    };
+    // Beside the program: a system DLL's name that Wine takes from a plant
+    // when asked for it by bare name (psapi, version and uxtheme it serves
+    // from itself whatever lies there). In the current folder: a name the
+    // system folder lacks (as dwmapi on XP), since the current folder comes
+    // after the system folder in the search.
+    const std::wstring systemName = L"dwmapi.dll", missingName = L"arvexPlantProbe.dll";
+    ASSERT_EQ(GetFileAttributesW((systemDir() + missingName).c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const ProbeCase& c : cases) {
+        const std::wstring name = c.besideProgram ? systemName : missingName;
+        SCOPED_TRACE(c.what);
+        TempTree tree(L"planted-probe");
+        const std::wstring program = tree.path() + L"\\program\\", current = tree.path() + L"\\current\\";
+        CreateDirectoryW(program.c_str(), nullptr);
+        CreateDirectoryW(current.c_str(), nullptr);
+        const std::wstring probe = program + L"dllSearchProbe.exe";
+        ASSERT_TRUE(CopyFileW(e2e::fixturePath(L"dllSearchProbe").c_str(), probe.c_str(), FALSE));
+        const std::wstring plant = (c.besideProgram ? program : current) + name;
+        ASSERT_TRUE(CopyFileW((buildDir() + L"\\fixtures\\markerDll.dll").c_str(), plant.c_str(), FALSE));
+
+        std::wstring cmd = L"\"" + probe + L"\" " + c.mode + L" " + name;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(probe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &si,
+                                   &pi));
+        CloseHandle(pi.hThread);
+        const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+        DWORD code = 2;
+        GetExitCodeProcess(pi.hProcess, &code);
+        if (!ended) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(pi.hProcess);
+        ASSERT_TRUE(ended);
+        ASSERT_NE(code, 2u) << "the probe could not narrow the search as asked";
+        EXPECT_EQ(exists(plant + L".loaded"), c.loaded);
+    }
 }
