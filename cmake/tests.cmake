@@ -35,6 +35,14 @@ foreach(src ${FIXTURE_SOURCES})
   list(APPEND ARVEX_FIXTURES ${name})
 endforeach()
 
+# The probe narrows the DLL search with the program's own code.
+target_link_libraries(dllSearchProbe PRIVATE arvex_core)
+# A DLL that leaves a file behind when it is loaded; tests plant copies of it
+# under system DLL names.
+add_library(markerDll SHARED tests/fixtures/dll/markerDll.c)
+set_target_properties(markerDll PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fixtures)
+list(APPEND ARVEX_FIXTURES markerDll)
+
 # Unit tests: one exe per tests/unit/*_test.cpp.
 file(GLOB UNIT_TESTS CONFIGURE_DEPENDS tests/unit/*_test.cpp)
 foreach(src ${UNIT_TESTS})
@@ -93,3 +101,4 @@ else()
   set(shipped $<TARGET_FILE:arvexInst>)
 endif()
 add_test(NAME exe.imports_and_manifest COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe ${shipped})
+add_test(NAME exe.check_refuses_unsafe_imports COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe-refusals)

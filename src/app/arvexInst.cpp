@@ -14,6 +14,7 @@
 #include "system/Helper.h"
 #include "system/Progressdlgsrc.h"
 #include "system/Runelevated.h"
+#include "system/SystemLibrary.h"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
@@ -58,6 +59,7 @@ void runSetup(int privileges) {
 }
 
 int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
+    restrictDllSearch();  // before anything can load a DLL by name
     fillStringRes();
     if (!checkRunningPrograms()) return -1;
 

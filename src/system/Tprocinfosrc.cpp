@@ -1,9 +1,9 @@
 #include "system/Tprocinfosrc.h"
 
-#include <psapi.h>
 #include <tlhelp32.h>
 
 #include "system/Handles.h"
+#include "system/SystemLibrary.h"
 
 ProcessSnapshotFn processSnapshot = ::CreateToolhelp32Snapshot;
 
@@ -32,17 +32,36 @@ private:
     PROCESSENTRY32W entry_{};
 };
 
-// The image path of `pid`, false when the process cannot be opened for query
-// (some refuse that right, and it may have ended since the snapshot) or its
-// path cannot be read.
-bool queryImagePath(DWORD pid, std::wstring& path) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
-    if (!process) return false;
-    wchar_t buffer[kImagePathUnits];
-    if (GetProcessImageFileNameW(process.get(), buffer, kImagePathUnits) == 0) return false;
-    path = buffer;
-    return true;
-}
+// GetProcessImageFileNameW: kernel32 has it as K32GetProcessImageFileNameW
+// from Windows 7 on; before that only psapi.dll has it, which is no known DLL
+// on XP and Vista and so is loaded from the system folder by its full path.
+class ImagePathQuery {
+public:
+    ImagePathQuery() {
+        query_ = exportAs<QueryFn>(kernel32Export("K32GetProcessImageFileNameW"));
+        if (query_) return;
+        psapi_ = loadSystemLibrary(L"psapi.dll");
+        if (psapi_) query_ = exportAs<QueryFn>(dllLoadApi.getProcAddress(psapi_.get(), "GetProcessImageFileNameW"));
+    }
+
+    // The image path of `pid`, false when the process cannot be opened for
+    // query (some refuse that right, and it may have ended since the
+    // snapshot) or its path cannot be read.
+    bool operator()(DWORD pid, std::wstring& path) const {
+        if (!query_) return false;
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+        if (!process) return false;
+        wchar_t buffer[kImagePathUnits];
+        if (query_(process.get(), buffer, kImagePathUnits) == 0) return false;
+        path = buffer;
+        return true;
+    }
+
+private:
+    using QueryFn = DWORD(WINAPI*)(HANDLE process, LPWSTR buffer, DWORD size);
+    UniqueModule psapi_;
+    QueryFn query_ = nullptr;
+};
 
 }  // namespace
 
@@ -51,6 +70,7 @@ DWORD TProcInfo::getOwnProcessId() { return GetCurrentProcessId(); }
 bool TProcInfo::getProcessList(std::vector<std::wstring>& list) {
     SnapshotWalk walk;
     if (!walk.taken() || !walk.first()) return false;
+    ImagePathQuery queryImagePath;
     do {
         std::wstring path;
         if (queryImagePath(walk.processId(), path)) list.push_back(path);
@@ -61,6 +81,7 @@ bool TProcInfo::getProcessList(std::vector<std::wstring>& list) {
 std::wstring TProcInfo::getProcessImageName(DWORD pid) {
     SnapshotWalk walk;
     if (!walk.taken() || !walk.first()) return std::wstring();
+    ImagePathQuery queryImagePath;
     do {
         if (walk.processId() != pid) continue;
         std::wstring path;

@@ -1,6 +1,18 @@
 // Small helpers shared by unit and end-to-end tests.
 #pragma once
+#include <windows.h>
+
 #include <string>
+
+// The program is built against Windows XP's headers, which lack these Vista
+// functions; the tests run where they exist.
+#if _WIN32_WINNT < 0x0600
+extern "C" {
+__declspec(dllimport) LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey);
+__declspec(dllimport) LSTATUS WINAPI RegDeleteKeyValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName);
+__declspec(dllimport) int WINAPI CompareStringOrdinal(LPCWCH a, int aLength, LPCWCH b, int bLength, BOOL ignoreCase);
+}
+#endif
 
 // A host (Linux) path as Wine sees it: "/a/b" becomes "Z:\a\b".
 std::wstring hostPathToWindows(const std::string& hostPath);
