@@ -16,8 +16,6 @@
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 const std::wstring kDir = L"\\Device\\HarddiskVolume1\\Program Files\\";
 
 struct MatchRow {
