@@ -59,15 +59,6 @@ void record(const std::string& key, double value) {
     std::fflush(stdout);
 }
 
-std::string narrow(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr,
-                        nullptr);
-    return out;
-}
-
 // Closes a handle; empty at NULL (process handles).
 struct Handle {
     HANDLE h = nullptr;

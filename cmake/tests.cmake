@@ -9,9 +9,11 @@ add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 enable_testing()
 
+# A hung test fails at its time-out: well above the longest wait inside a
+# test (30 s), and far below what a hang used to cost.
 function(arvex_discover target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300 ${ARGN})
+                       PROPERTIES TIMEOUT 90 ${ARGN})
 endfunction()
 
 # Test builds of the program. arvexInst-user: the elevation probe finds no
@@ -52,10 +54,9 @@ foreach(src ${UNIT_TESTS})
   target_link_libraries(${name} PRIVATE arvex_core arvex_payload GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                              ARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(name STREQUAL "browser_test")
-    # Each case rewrites the prefix's ".html" association; two at once see
-    # each other's.
-    arvex_discover(${name} RESOURCE_LOCK html_association)
+  if(name STREQUAL browser_test)
+    # Its cases change the machine-wide classes (".html"): never two at once.
+    arvex_discover(${name} RESOURCE_LOCK classes-root)
   else()
     arvex_discover(${name})
   endif()
@@ -84,10 +85,10 @@ foreach(src ${E2E_TESTS})
     foreach(locale ${ARVEX_TEST_LOCALES})
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                            TEST_SUFFIX ".${locale}"
-                           PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT "ARVEX_LOCALE=${locale}")
+                           PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ENVIRONMENT "ARVEX_LOCALE=${locale}")
     endforeach()
   else()
-    arvex_discover(${name} RUN_SERIAL TRUE)
+    arvex_discover(${name} RUN_SERIAL TRUE TIMEOUT 180)
   endif()
 endforeach()
 

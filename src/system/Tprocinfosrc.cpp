@@ -5,7 +5,9 @@
 #include "system/Handles.h"
 #include "system/SystemLibrary.h"
 
-ProcessSnapshotFn processSnapshot = ::CreateToolhelp32Snapshot;
+const ProcessSnapshotApi realProcessSnapshotApi = {::CreateToolhelp32Snapshot, ::Process32FirstW,
+                                                   ::Process32NextW};
+ProcessSnapshotApi processSnapshotApi = realProcessSnapshotApi;
 
 namespace {
 
@@ -16,15 +18,15 @@ constexpr DWORD kImagePathUnits = 200;
 // Walks a process snapshot from its first entry to its end.
 class SnapshotWalk {
 public:
-    SnapshotWalk() : snapshot_(processSnapshot(TH32CS_SNAPPROCESS, 0)) {
+    SnapshotWalk() : snapshot_(processSnapshotApi.snapshot(TH32CS_SNAPPROCESS, 0)) {
         entry_.dwSize = sizeof entry_;
 #ifndef _WIN64
         static_assert(sizeof(PROCESSENTRY32W) == 556, "32-bit PROCESSENTRY32W is 556 bytes");
 #endif
     }
     bool taken() const { return snapshot_.valid(); }
-    bool first() { return Process32FirstW(snapshot_.get(), &entry_) != FALSE; }
-    bool next() { return Process32NextW(snapshot_.get(), &entry_) != FALSE; }
+    bool first() { return processSnapshotApi.first(snapshot_.get(), &entry_) != FALSE; }
+    bool next() { return processSnapshotApi.next(snapshot_.get(), &entry_) != FALSE; }
     DWORD processId() const { return entry_.th32ProcessID; }
 
 private:

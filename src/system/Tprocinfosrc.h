@@ -3,6 +3,7 @@
 // GetProcessImageFileNameW reports them: no drive letters, case as reported.
 #pragma once
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -20,7 +21,13 @@ public:
     std::wstring getProcessImageName(DWORD pid);
 };
 
-// The snapshot call; tests point it at a failing one, since a real snapshot
-// cannot be refused on demand.
-using ProcessSnapshotFn = HANDLE(WINAPI*)(DWORD flags, DWORD processId);
-extern ProcessSnapshotFn processSnapshot;
+// The snapshot calls. Tests point them elsewhere: a real snapshot cannot be
+// refused on demand, and it lists the programs of every test that runs in the
+// same Wine session at that moment.
+struct ProcessSnapshotApi {
+    HANDLE(WINAPI* snapshot)(DWORD flags, DWORD processId);
+    BOOL(WINAPI* first)(HANDLE snapshot, PROCESSENTRY32W* entry);
+    BOOL(WINAPI* next)(HANDLE snapshot, PROCESSENTRY32W* entry);
+};
+extern const ProcessSnapshotApi realProcessSnapshotApi;
+extern ProcessSnapshotApi processSnapshotApi;

@@ -18,7 +18,6 @@ using browsertest::listFiles;
 using browsertest::RecorderTree;
 using browsertest::RegistryKeyGuard;
 using browsertest::upper;
-using wiz::narrow;
 
 // A build-time setting as the build tree's generated header spells it:
 // #define NAME L"value".

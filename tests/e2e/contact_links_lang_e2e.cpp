@@ -14,7 +14,6 @@ namespace {
 using browsertest::BrowserRegistry;
 using browsertest::listFiles;
 using browsertest::RecorderTree;
-using wiz::narrow;
 
 const std::wstring kMessage17English = L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command";
 const std::wstring kMessage17German =

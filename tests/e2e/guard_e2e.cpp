@@ -13,8 +13,6 @@ using namespace e2e;
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 class RunningProgramGuard : public ::testing::Test {
 protected:
     void SetUp() override {

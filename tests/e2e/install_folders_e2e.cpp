@@ -1,10 +1,8 @@
 // Where a run puts the documents, the program group and the desktop
 // shortcut: all users' folders only with the all-users box checked and
 // privilege 1, the user's own otherwise; which links the two link boxes ask
-// for; and how long one full run takes under Wine.
-#include <chrono>
-#include <cstdio>
-
+// for. (The time of a run, from "install" to the summary box, is measured by
+// bench/run.)
 #include "installRunSupport.h"
 
 using namespace inst;
@@ -110,34 +108,4 @@ TEST_F(InstallFolders, LinkBoxesChooseTheLinksAndTheRecordNamesThemAlways) {
         expectRecord(installDir, f);
         EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(successLog(installDir, f.documents))));
     }
-}
-
-// Not a check: the time from "install" to the summary box, for the record.
-TEST_F(InstallFolders, TimeOfOneFullRun) {
-    constexpr int kRuns = 5;
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        removeProductTraces();
-        TempTree tree(L"install-timing");
-        auto app = optionsPage({});
-        ASSERT_TRUE(app);
-        app->setText(L"edProgramPath", tree.path() + L"\\programs");
-        app->setText(L"edCADPath", tree.file(L"icad.exe"));
-        app->settle();
-        const auto start = std::chrono::steady_clock::now();
-        app->click(L"btnOK");
-        auto box = app->waitForMessageBox(60000);
-        const auto end = std::chrono::steady_clock::now();
-        ASSERT_TRUE(box);
-        EXPECT_EQ(narrow(box->text), narrow(wiz::msg(29)));
-        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        app->press(*box, wiz::kOK);
-    }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    std::string each;
-    for (double v : ms) each += std::to_string(static_cast<int>(v + 0.5)) + " ";
-    std::printf("one full installation run (install -> summary box), %d runs: median %.0f ms; each: %sms\n", kRuns,
-                sorted[kRuns / 2], each.c_str());
-    RecordProperty("medianMs", static_cast<int>(sorted[kRuns / 2] + 0.5));
 }

@@ -36,8 +36,6 @@ protected:
     std::wstring dir_, trace_;
 };
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 bool contains(const std::vector<std::wstring>& lines, const std::wstring& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }

@@ -20,13 +20,7 @@ namespace wiz {
 using e2e::App;
 using e2e::MessageBoxInfo;
 
-inline std::string narrow(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
+using ::narrow;
 
 // The catalogue texts that the wizard shows, in the language of this
 // session's system locale.

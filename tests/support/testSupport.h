@@ -26,4 +26,6 @@ std::wstring freshTempDir(const std::wstring& tag);
 // Deletes a folder tree; missing is fine.
 void removeTree(const std::wstring& path);
 std::string readFileBytes(const std::wstring& path);
+// UTF-8, for failure messages: umlauts and the like stay readable.
+std::string narrow(const std::wstring& text);
 bool writeFileBytes(const std::wstring& path, const std::string& bytes);

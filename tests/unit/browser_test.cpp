@@ -18,8 +18,6 @@ using browsertest::listFiles;
 using browsertest::RecorderTree;
 using browsertest::upper;
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 std::string joined(const std::vector<std::wstring>& names) {
     std::string out;
     for (const std::wstring& n : names) out += narrow(n) + " ";

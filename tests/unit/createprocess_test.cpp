@@ -30,8 +30,6 @@ Record parseRecord(const std::string& bytes) {
     return r;
 }
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 // One started probe child: the environment that tells it where to write its
 // record and which event to set, and the wait for that event.
 class ProbeRun {

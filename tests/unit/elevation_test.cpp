@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 bool handleIsOpen(HANDLE h) {
     DWORD flags = 0;
     return h && GetHandleInformation(h, &flags);

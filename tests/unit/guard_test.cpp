@@ -9,13 +9,12 @@
 #include "app/arvexInst.h"
 #include "app/runningPrograms.h"
 #include "lang/Stringressrc.h"
+#include "ownProcesses.h"
 #include "system/Tprocinfosrc.h"
 #include "testSupport.h"
 #include "traceCapture.h"
 
 namespace {
-
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 const std::wstring kDir = L"\\Device\\HarddiskVolume1\\Program Files\\";
 
@@ -117,6 +116,7 @@ private:
 TEST(GuardMatching, RunningIcadIsFoundInTheSnapshot) {
     RunningIcad icad;
     ASSERT_NE(icad.pid(), 0u);
+    OwnProcessesOnly scope({icad.pid()});
     TProcInfo info;
     std::vector<std::wstring> processes;
     ASSERT_TRUE(info.getProcessList(processes));
@@ -156,6 +156,7 @@ TEST(Guard, RunningIcadRefusesWithItsDevicePath) {
     fillStringResFor(0x0409);
     RunningIcad icad;
     ASSERT_NE(icad.pid(), 0u);
+    OwnProcessesOnly scope({icad.pid()});
     std::wstring expectedPath = TProcInfo().getProcessImageName(icad.pid());
 
     TraceCapture trace;
@@ -217,10 +218,10 @@ HANDLE WINAPI refusedSnapshot(DWORD, DWORD) { return INVALID_HANDLE_VALUE; }
 // the test until its time-out) and writes no trace line.
 TEST(Guard, NothingWatchedRunningOrNoSnapshotLetsTheStartGoOn) {
     TraceCapture trace;
+    OwnProcessesOnly scope;
     EXPECT_TRUE(checkRunningPrograms());
-    processSnapshot = refusedSnapshot;
+    processSnapshotApi.snapshot = refusedSnapshot;
     EXPECT_TRUE(checkRunningPrograms());
-    processSnapshot = ::CreateToolhelp32Snapshot;
     EXPECT_TRUE(trace.get().empty()) << narrow(trace.joined());
 }
 

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ownProcesses.h"
 #include "system/Tprocinfosrc.h"
 #include "testSupport.h"
 
 namespace {
-
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 bool endsWith(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -71,8 +70,12 @@ TEST(ProcessList, OwnProcessIsListedInDeviceForm) {
     EXPECT_TRUE(endsWith(own, L"\\procinfo_test.exe")) << narrow(own);
     std::vector<std::wstring> list;
     ASSERT_TRUE(info.getProcessList(list));
-    EXPECT_EQ(countOf(list, own), 1u);
     for (const auto& entry : list) EXPECT_EQ(entry.rfind(L"\\Device\\", 0), 0u) << narrow(entry);
+    // Other cases of this test exe may run meanwhile, under the same path.
+    OwnProcessesOnly scope;
+    std::vector<std::wstring> ownOnly;
+    ASSERT_TRUE(info.getProcessList(ownOnly));
+    EXPECT_EQ(countOf(ownOnly, own), 1u);
 }
 
 TEST(ProcessList, EntriesAreAppendedToWhatTheListHolds) {
@@ -160,12 +163,12 @@ HANDLE WINAPI emptySnapshot(DWORD, DWORD) {
 
 class RefusedSnapshots : public ::testing::Test {
 protected:
-    void TearDown() override { processSnapshot = ::CreateToolhelp32Snapshot; }
+    void TearDown() override { processSnapshotApi = realProcessSnapshotApi; }
 };
 
 TEST_F(RefusedSnapshots, NoSnapshotOrNoFirstEntryAppendsNothing) {
-    for (ProcessSnapshotFn fn : {refusedSnapshot, emptySnapshot}) {
-        processSnapshot = fn;
+    for (auto fn : {refusedSnapshot, emptySnapshot}) {
+        processSnapshotApi.snapshot = fn;
         handedOut = nullptr;
         TProcInfo info;
         std::vector<std::wstring> list = {L"kept"};

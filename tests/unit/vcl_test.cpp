@@ -72,8 +72,6 @@ private:
     std::thread thread_;
 };
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 TEST(MessageDlg, KindsShowTheGermanPlatformTitlesAndButtons) {
     struct Row {
         TMsgDlgType type;
