@@ -14,13 +14,7 @@ function(arvex_discover target)
                        PROPERTIES TIMEOUT 300 ${ARGN})
 endfunction()
 
-# Test builds of the program. arvexInst-user: the elevation probe finds no
-# administrator (privilege 0). arvexInst-truncated: the second product file's
-# stream is cut short, so its extraction fails.
-arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceToFile.cpp)
-add_executable(arvexInst-truncated WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
-target_link_libraries(arvexInst-truncated PRIVATE arvex_core arvex_payload_truncated)
-target_link_options(arvexInst-truncated PRIVATE -municode -mwindows)
+# Test builds of the program: cmake/testPrograms.cmake.
 set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
 
 # Small Windows programs that tests copy, start or watch.
@@ -60,6 +54,17 @@ target_compile_definitions(e2e_driver PUBLIC ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR
 # Tests named *_lang_e2e run once per system locale: German (0x0407), English
 # (0x0409) and Swiss German (0x0807, which gets English).
 set(ARVEX_TEST_LOCALES de_DE en_US de_CH)
+# Tests labelled "shipped" run the same end-to-end programs against the
+# product tree: the shipped 32-bit exe itself, its 32-bit twins
+# (cmake/testPrograms.cmake), its payload streams and build settings. Empty
+# where this machine runs no 32-bit Wine (tests/harness/arch.sh).
+set(ARVEX_SHIPPED_TREE "" CACHE PATH "product tree whose 32-bit programs the shipped tests run")
+set(ARVEX_SHIPPED_E2E startup_e2e startup_lang_e2e wizard_flow_e2e wizard_dialogs_e2e
+    wizard_cadprogram_e2e wizard_layout_e2e wizard_lang_e2e install_run_e2e install_failures_e2e
+    install_folders_e2e install_lang_e2e guard_e2e contact_links_e2e contact_links_lang_e2e)
+# Under emulation every start of the shipped exe costs about a second more: its
+# language tests run in one locale with a German catalogue and one without.
+set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})
   get_filename_component(name ${src} NAME_WE)
@@ -74,6 +79,23 @@ foreach(src ${E2E_TESTS})
     endforeach()
   else()
     arvex_discover(${name} RUN_SERIAL TRUE)
+  endif()
+  if(ARVEX_SHIPPED_TREE AND name IN_LIST ARVEX_SHIPPED_E2E)
+    set(runs all)
+    if(name MATCHES "_lang_e2e$")
+      set(runs ${ARVEX_SHIPPED_LOCALES})
+    endif()
+    foreach(run ${runs})
+      set(suffix "")
+      set(locale_env "")
+      if(NOT run STREQUAL all)
+        set(suffix TEST_SUFFIX ".${run}")
+        set(locale_env ENVIRONMENT_MODIFICATION "ARVEX_LOCALE=set:${run}")
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "shipped." ${suffix}
+                           PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS shipped
+                           ENVIRONMENT "ARVEX_PROGRAM_TREE=${ARVEX_SHIPPED_TREE}" ${locale_env})
+    endforeach()
   endif()
 endforeach()
 
