@@ -59,11 +59,33 @@ set(ARVEX_TEST_LOCALES de_DE en_US de_CH)
 # (cmake/testPrograms.cmake), its payload streams and build settings. Empty
 # where this machine runs no 32-bit Wine (tests/harness/arch.sh).
 set(ARVEX_SHIPPED_TREE "" CACHE PATH "product tree whose 32-bit programs the shipped tests run")
-set(ARVEX_SHIPPED_E2E startup_e2e startup_lang_e2e wizard_flow_e2e wizard_dialogs_e2e
-    wizard_cadprogram_e2e wizard_layout_e2e wizard_lang_e2e install_run_e2e install_failures_e2e
-    install_folders_e2e install_lang_e2e guard_e2e contact_links_e2e contact_links_lang_e2e)
-# Under emulation every start of the shipped exe costs about a second more: its
-# language tests run in one locale with a German catalogue and one without.
+# Under emulation each start of the shipped exe costs about a second more, so
+# they run a representative share, as gtest filters per test program: every
+# start-up branch, the wizard's pages, dialogs, layout and registry lookup,
+# installation runs with their byte checks and failures, the guard, the
+# contact links. Language tests run in one locale with a German catalogue and
+# one without.
+set(ARVEX_SHIPPED_startup_e2e "*")
+set(ARVEX_SHIPPED_startup_lang_e2e "*")
+set(ARVEX_SHIPPED_wizard_flow_e2e "WizardFlow.OpensOnTheLicencePageWithEverythingInItsStartState:\
+WizardFlow.ContinueBackContinue:WizardFlow.FinishStartsTheInstalledProductShownFromItsFolder:\
+WizardFlow.PrivilegeOneInstallsIntoProgramFilesForAllUsersByDefault:\
+WizardFlow.MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls")
+set(ARVEX_SHIPPED_wizard_dialogs_e2e "WizardFolderDialog.WithoutAnyExistingAncestor*:\
+WizardFileDialog.APathOutsideTheAnsiCodePageSurvivesTheDialog")
+set(ARVEX_SHIPPED_wizard_cadprogram_e2e "*")
+set(ARVEX_SHIPPED_wizard_layout_e2e "*")
+set(ARVEX_SHIPPED_wizard_lang_e2e "WizardLanguage.CaptionsOfBothPagesComeFromTheCatalogue:WizardLowDiskSpace.*")
+set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLinkInPlace:\
+InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\
+InstallRun.LeavesNothingInTheRegistry")
+set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesItsZipAndAGoodRunCleansUp:\
+InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
+InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
+set(ARVEX_SHIPPED_install_lang_e2e "InstallLanguage.ASuccessfulRunLogsItsTwentyLinesAndSaysSo")
+set(ARVEX_SHIPPED_guard_e2e "*")
+set(ARVEX_SHIPPED_contact_links_e2e "*")
+set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})
@@ -80,7 +102,7 @@ foreach(src ${E2E_TESTS})
   else()
     arvex_discover(${name} RUN_SERIAL TRUE)
   endif()
-  if(ARVEX_SHIPPED_TREE AND name IN_LIST ARVEX_SHIPPED_E2E)
+  if(ARVEX_SHIPPED_TREE AND DEFINED ARVEX_SHIPPED_${name})
     set(runs all)
     if(name MATCHES "_lang_e2e$")
       set(runs ${ARVEX_SHIPPED_LOCALES})
@@ -93,6 +115,7 @@ foreach(src ${E2E_TESTS})
         set(locale_env ENVIRONMENT_MODIFICATION "ARVEX_LOCALE=set:${run}")
       endif()
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "shipped." ${suffix}
+                           TEST_FILTER "${ARVEX_SHIPPED_${name}}"
                            PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS shipped
                            ENVIRONMENT "ARVEX_PROGRAM_TREE=${ARVEX_SHIPPED_TREE}" ${locale_env})
     endforeach()

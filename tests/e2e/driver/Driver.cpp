@@ -138,15 +138,19 @@ std::wstring programPath(bool traceBuild) {
 
 std::wstring testProgramPath(const std::wstring& name) { return programTree() + L"\\" + name + L".exe"; }
 
+WORD imageMachine(const std::wstring& exe) {
+    std::string image = readFileBytes(exe);
+    if (image.size() < 0x40) return IMAGE_FILE_MACHINE_UNKNOWN;
+    uint32_t pe = 0;
+    memcpy(&pe, image.data() + 0x3C, sizeof pe);
+    uint16_t machine = IMAGE_FILE_MACHINE_UNKNOWN;
+    if (image.size() >= pe + 6ull) memcpy(&machine, image.data() + pe + 4, sizeof machine);
+    return machine;
+}
+
 bool programRunsUnderWow64() {
     static const bool wow64 = [] {
-        std::string image = readFileBytes(programPath());
-        if (image.size() < 0x40) return false;
-        uint32_t pe = 0;
-        memcpy(&pe, image.data() + 0x3C, sizeof pe);
-        uint16_t machine = 0;
-        if (image.size() < pe + 6u) return false;
-        memcpy(&machine, image.data() + pe + 4, sizeof machine);
+        const WORD machine = imageMachine(programPath());
         BOOL thisUnderWow64 = FALSE;
         IsWow64Process(GetCurrentProcess(), &thisUnderWow64);
         const bool windows64 = sizeof(void*) == 8 || thisUnderWow64;

@@ -126,6 +126,8 @@ std::wstring testProgramPath(const std::wstring& name);  // e.g. L"recorder" -> 
 // a 32-bit program on 64-bit Windows runs under WOW64, with "Program Files
 // (x86)" as its program files folder and the 32-bit view of the registry.
 bool programRunsUnderWow64();
+// The machine field of a PE file's header (IMAGE_FILE_MACHINE_I386, ...).
+WORD imageMachine(const std::wstring& exe);
 // The CSIDL that gives the program's own folder for `csidl`.
 int programFolderId(int csidl);
 // KEY_WOW64_32KEY or KEY_WOW64_64KEY: the registry view the program reads.
