@@ -169,8 +169,6 @@ int programFolderId(int csidl) {
     }
 }
 
-REGSAM programRegistryView() { return programRunsUnderWow64() ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
-
 std::wstring fixturePath(const std::wstring& name) { return buildDir() + L"\\fixtures\\" + name + L".exe"; }
 
 std::unique_ptr<App> App::launch(const LaunchOptions& o) {

@@ -124,14 +124,13 @@ std::wstring testProgramPath(const std::wstring& name);  // e.g. L"recorder" -> 
 
 // What the program under test sees where it differs from this test process:
 // a 32-bit program on 64-bit Windows runs under WOW64, with "Program Files
-// (x86)" as its program files folder and the 32-bit view of the registry.
+// (x86)" as its program files folder. (The registry keys the tests share with
+// it, HKCU and the classes, are the same in both views.)
 bool programRunsUnderWow64();
 // The machine field of a PE file's header (IMAGE_FILE_MACHINE_I386, ...).
 WORD imageMachine(const std::wstring& exe);
 // The CSIDL that gives the program's own folder for `csidl`.
 int programFolderId(int csidl);
-// KEY_WOW64_32KEY or KEY_WOW64_64KEY: the registry view the program reads.
-REGSAM programRegistryView();
 
 // Registry helpers for the tests' own set-up (HKCU/HKLM/HKCR writes).
 bool regSetString(HKEY root, const std::wstring& key, const std::wstring& name,
