@@ -16,13 +16,7 @@ function(arvex_discover target)
                        PROPERTIES TIMEOUT 90 ${ARGN})
 endfunction()
 
-# Test builds of the program. arvexInst-user: the elevation probe finds no
-# administrator (privilege 0). arvexInst-truncated: the second product file's
-# stream is cut short, so its extraction fails.
-arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceToFile.cpp)
-add_executable(arvexInst-truncated WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
-target_link_libraries(arvexInst-truncated PRIVATE arvex_core arvex_payload_truncated)
-target_link_options(arvexInst-truncated PRIVATE -municode -mwindows)
+# Test builds of the program: cmake/testPrograms.cmake.
 set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
 
 # Small Windows programs that tests copy, start or watch.
@@ -75,6 +69,39 @@ target_compile_definitions(e2e_driver PUBLIC ARVEX_BUILD_DIR="${CMAKE_BINARY_DIR
 # Tests named *_lang_e2e run once per system locale: German (0x0407), English
 # (0x0409) and Swiss German (0x0807, which gets English).
 set(ARVEX_TEST_LOCALES de_DE en_US de_CH)
+# Tests labelled "shipped" run the same end-to-end programs against the
+# product tree: the shipped 32-bit exe itself, its 32-bit twins
+# (cmake/testPrograms.cmake), its payload streams and build settings. Empty
+# where this machine runs no 32-bit Wine (tests/harness/arch.sh).
+set(ARVEX_SHIPPED_TREE "" CACHE PATH "product tree whose 32-bit programs the shipped tests run")
+# Under emulation each start of the shipped exe costs about a second more, so
+# they run a representative share, as gtest filters per test program: every
+# start-up branch, the wizard's pages, dialogs, layout and registry lookup,
+# installation runs with their byte checks and failures, the guard, the
+# contact links. Language tests run in one locale with a German catalogue and
+# one without.
+set(ARVEX_SHIPPED_startup_e2e "*")
+set(ARVEX_SHIPPED_startup_lang_e2e "*")
+set(ARVEX_SHIPPED_wizard_flow_e2e "WizardFlow.OpensOnTheLicencePageWithEverythingInItsStartState:\
+WizardFlow.ContinueBackContinue:WizardFlow.FinishStartsTheInstalledProductShownFromItsFolder:\
+WizardFlow.PrivilegeOneInstallsIntoProgramFilesForAllUsersByDefault:\
+WizardFlow.MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls")
+set(ARVEX_SHIPPED_wizard_dialogs_e2e "WizardFolderDialog.WithoutAnyExistingAncestor*:\
+WizardFileDialog.APathOutsideTheAnsiCodePageSurvivesTheDialog")
+set(ARVEX_SHIPPED_wizard_cadprogram_e2e "*")
+set(ARVEX_SHIPPED_wizard_layout_e2e "*")
+set(ARVEX_SHIPPED_wizard_lang_e2e "WizardLanguage.CaptionsOfBothPagesComeFromTheCatalogue:WizardLowDiskSpace.*")
+set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLinkInPlace:\
+InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\
+InstallRun.LeavesNothingInTheRegistry")
+set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesItsZipAndAGoodRunCleansUp:\
+InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
+InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
+set(ARVEX_SHIPPED_install_lang_e2e "InstallLanguage.ASuccessfulRunLogsItsTwentyLinesAndSaysSo")
+set(ARVEX_SHIPPED_guard_e2e "*")
+set(ARVEX_SHIPPED_contact_links_e2e "*")
+set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
+set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})
   get_filename_component(name ${src} NAME_WE)
@@ -89,6 +116,24 @@ foreach(src ${E2E_TESTS})
     endforeach()
   else()
     arvex_discover(${name} RUN_SERIAL TRUE TIMEOUT 180)
+  endif()
+  if(ARVEX_SHIPPED_TREE AND DEFINED ARVEX_SHIPPED_${name})
+    set(runs all)
+    if(name MATCHES "_lang_e2e$")
+      set(runs ${ARVEX_SHIPPED_LOCALES})
+    endif()
+    foreach(run ${runs})
+      set(suffix "")
+      set(locale_env "")
+      if(NOT run STREQUAL all)
+        set(suffix TEST_SUFFIX ".${run}")
+        set(locale_env ENVIRONMENT_MODIFICATION "ARVEX_LOCALE=set:${run}")
+      endif()
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "shipped." ${suffix}
+                           TEST_FILTER "${ARVEX_SHIPPED_${name}}"
+                           PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS shipped
+                           ENVIRONMENT "ARVEX_PROGRAM_TREE=${ARVEX_SHIPPED_TREE}" ${locale_env})
+    endforeach()
   endif()
 endforeach()
 

@@ -22,7 +22,7 @@ using browsertest::upper;
 // A build-time setting as the build tree's generated header spells it:
 // #define NAME L"value".
 std::wstring buildSetting(const std::string& name) {
-    std::string header = readFileBytes(buildDir() + L"\\generated\\buildSettings.h");
+    std::string header = readFileBytes(e2e::programTree() + L"\\generated\\buildSettings.h");
     std::string marker = "#define " + name + " L\"";
     size_t at = header.find(marker);
     if (at == std::string::npos) return L"<" + std::wstring(name.begin(), name.end()) + L" not found>";

@@ -77,7 +77,7 @@ inline const std::vector<ProductFile>& productFiles() {
             {L"support\\kerfset.shx", false, {}}, {L"support\\arvex.lin", false, {}},
             {L"TolvaDllDB.sqlite", true, {}},
         };
-        const std::string header = readFileBytes(buildDir() + L"\\payload\\payloadSources.h");
+        const std::string header = readFileBytes(e2e::programTree() + L"\\payload\\payloadSources.h");
         size_t pos = header.find("arvexPayloadSourceFiles");
         for (ProductFile& f : out) {
             size_t open = pos == std::string::npos ? pos : header.find("\"/", pos);
@@ -93,7 +93,7 @@ inline const std::vector<ProductFile>& productFiles() {
 
 // The build's compressed stream of a product file (<build>\payload\<id>.z).
 inline std::string productStream(const std::wstring& id) {
-    return readFileBytes(buildDir() + L"\\payload\\" + id + L".z");
+    return readFileBytes(e2e::programTree() + L"\\payload\\" + id + L".z");
 }
 
 inline std::wstring withBackslash(std::wstring path) {

@@ -3,6 +3,8 @@
 // of the catalogue and the exit code.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Driver.h"
 #include "testSupport.h"
 
@@ -185,6 +187,40 @@ TEST_F(Startup, FirstRunRelaunchesElevatedAndTheCopyRunsTheWizard) {
         auto lines = readTrace(trace_);
         ASSERT_EQ(lines.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    }
+}
+
+// Each build the tests start is the one of the tree under test, and runs with
+// that tree's bitness: the tests of the shipped exe must not fall back to the
+// test tree's twins, nor mix 32-bit and 64-bit builds.
+TEST(ProgramUnderTest, EveryBuildRunsFromItsTreeWithItsBitness) {
+    // The product tree holds only 32-bit builds.
+    if (getenv("ARVEX_PROGRAM_TREE")) {
+        EXPECT_EQ(imageMachine(programPath()), IMAGE_FILE_MACHINE_I386);
+    }
+    const std::wstring builds[] = {programPath(), programPath(true), testProgramPath(L"arvexInst-user"),
+                                   testProgramPath(L"arvexInst-truncated")};
+    for (const std::wstring& exe : builds) {
+        SCOPED_TRACE(narrow(exe));
+        LaunchOptions o;
+        o.exe = exe;
+        o.args = {L"second"};
+        auto app = App::launch(o);
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(app->waitForWizard());
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, app->pid());
+        ASSERT_TRUE(process);
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        BOOL named = QueryFullProcessImageNameW(process, 0, image, &size);
+        BOOL wow64 = FALSE;
+        BOOL asked = IsWow64Process(process, &wow64);
+        CloseHandle(process);
+        ASSERT_TRUE(named && asked);
+        EXPECT_EQ(CompareStringOrdinal(image, -1, exe.c_str(), -1, TRUE), CSTR_EQUAL) << narrow(image);
+        EXPECT_EQ(wow64 != FALSE, programRunsUnderWow64());
+        PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(app->waitForExit().value_or(12345), 0u);
     }
 }
 

@@ -231,9 +231,10 @@ inline bool folderExists(const std::wstring& path) {
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// As the program under test sees it.
 inline std::wstring shellFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    SHGetFolderPathW(nullptr, e2e::programFolderId(csidl), nullptr, SHGFP_TYPE_CURRENT, path);
     std::wstring out = path;
     if (out.empty() || out.back() != L'\\') out += L'\\';
     return out;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "testSupport.h"
@@ -119,11 +124,50 @@ HWND findControl(HWND root, const std::wstring& name) {
     return nullptr;
 }
 
-std::wstring programPath(bool traceBuild) {
-    return buildDir() + (traceBuild ? L"\\arvexInst-trace.exe" : L"\\arvexInst.exe");
+std::wstring programTree() {
+    static const std::wstring tree = [] {
+        const char* host = getenv("ARVEX_PROGRAM_TREE");
+        return host && *host ? hostPathToWindows(host) : buildDir();
+    }();
+    return tree;
 }
 
-std::wstring testProgramPath(const std::wstring& name) { return buildDir() + L"\\" + name + L".exe"; }
+std::wstring programPath(bool traceBuild) {
+    return programTree() + (traceBuild ? L"\\arvexInst-trace.exe" : L"\\arvexInst.exe");
+}
+
+std::wstring testProgramPath(const std::wstring& name) { return programTree() + L"\\" + name + L".exe"; }
+
+WORD imageMachine(const std::wstring& exe) {
+    std::string image = readFileBytes(exe);
+    if (image.size() < 0x40) return IMAGE_FILE_MACHINE_UNKNOWN;
+    uint32_t pe = 0;
+    memcpy(&pe, image.data() + 0x3C, sizeof pe);
+    uint16_t machine = IMAGE_FILE_MACHINE_UNKNOWN;
+    if (image.size() >= pe + 6ull) memcpy(&machine, image.data() + pe + 4, sizeof machine);
+    return machine;
+}
+
+bool programRunsUnderWow64() {
+    static const bool wow64 = [] {
+        const WORD machine = imageMachine(programPath());
+        BOOL thisUnderWow64 = FALSE;
+        IsWow64Process(GetCurrentProcess(), &thisUnderWow64);
+        const bool windows64 = sizeof(void*) == 8 || thisUnderWow64;
+        return machine == IMAGE_FILE_MACHINE_I386 && windows64;
+    }();
+    return wow64;
+}
+
+int programFolderId(int csidl) {
+    if (!programRunsUnderWow64()) return csidl;
+    switch (csidl & ~CSIDL_FLAG_MASK) {
+        case CSIDL_PROGRAM_FILES: return CSIDL_PROGRAM_FILESX86 | (csidl & CSIDL_FLAG_MASK);
+        case CSIDL_PROGRAM_FILES_COMMON: return CSIDL_PROGRAM_FILES_COMMONX86 | (csidl & CSIDL_FLAG_MASK);
+        case CSIDL_SYSTEM: return CSIDL_SYSTEMX86 | (csidl & CSIDL_FLAG_MASK);
+        default: return csidl;
+    }
+}
 
 std::wstring fixturePath(const std::wstring& name) { return buildDir() + L"\\fixtures\\" + name + L".exe"; }
 

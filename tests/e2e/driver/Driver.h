@@ -108,7 +108,12 @@ HWND findControl(HWND root, const std::wstring& name);
 // Trace lines written by the trace build (record separator 0x1E).
 std::vector<std::wstring> readTrace(const std::wstring& path);
 
-// Paths of the build tree.
+// The build tree of the program under test: this test's own, or the one
+// ARVEX_PROGRAM_TREE names (a host path; ctest sets it to the product tree
+// for the tests of the shipped exe). Its programs, payload streams and build
+// settings belong together.
+std::wstring programTree();
+// Paths of the program's tree; fixtures come from this test's own tree.
 std::wstring programPath(bool traceBuild = false);
 std::wstring fixturePath(const std::wstring& name);
 // Test builds of the program: L"arvexInst-user" (the probe finds no
@@ -116,6 +121,16 @@ std::wstring fixturePath(const std::wstring& name);
 // second product file's stream is cut short). Both write trace lines to
 // LaunchOptions.traceFile when it is set.
 std::wstring testProgramPath(const std::wstring& name);  // e.g. L"recorder" -> ...\fixtures\recorder.exe
+
+// What the program under test sees where it differs from this test process:
+// a 32-bit program on 64-bit Windows runs under WOW64, with "Program Files
+// (x86)" as its program files folder. (The registry keys the tests share with
+// it, HKCU and the classes, are the same in both views.)
+bool programRunsUnderWow64();
+// The machine field of a PE file's header (IMAGE_FILE_MACHINE_I386, ...).
+WORD imageMachine(const std::wstring& exe);
+// The CSIDL that gives the program's own folder for `csidl`.
+int programFolderId(int csidl);
 
 // Registry helpers for the tests' own set-up (HKCU/HKLM/HKCR writes).
 bool regSetString(HKEY root, const std::wstring& key, const std::wstring& name,
