@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Helper.h"
-#include "system/Progressdlgsrc.h"
+#include "system/windowsVersion.h"
 #include "system/Runelevated.h"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "app/arvexInst.h"
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Tprocinfosrc.h"
 #include "vcl/Dialogs.hpp"
 

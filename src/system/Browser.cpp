@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 #include "system/Handles.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Registry.hpp"

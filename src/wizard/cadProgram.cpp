@@ -5,7 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"

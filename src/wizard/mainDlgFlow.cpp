@@ -2,7 +2,7 @@
 // its three buttons and the agreement box.
 #include <windows.h>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 #include "system/Helper.h"
 #include "system/Mcreateprocess.h"
 #include "vcl/SysUtils.hpp"

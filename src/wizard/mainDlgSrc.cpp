@@ -5,7 +5,7 @@
 #include "wizard/mainDlgSrc.h"
 
 #include "buildSettings.h"
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 
 UnicodeString companyName = L"Pelko IT Solutions LTD";
 UnicodeString productName = L"Arvex";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/arvexInst.h"
 #include "app/runningPrograms.h"
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Tprocinfosrc.h"
 #include "testSupport.h"
 #include "traceCapture.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "install/Treadstringlistfrominifilesrc.h"
+#include "install/uninstallRecord.h"
 #include "testSupport.h"
 
 namespace {

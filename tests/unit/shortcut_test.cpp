@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "install/Createdesktopicon.h"
+#include "install/shellLink.h"
 #include "system/ComHolders.h"
 #include "testSupport.h"
 

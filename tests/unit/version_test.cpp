@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "system/Progressdlgsrc.h"
+#include "system/windowsVersion.h"
 
 namespace {
 

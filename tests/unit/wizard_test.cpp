@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Helper.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"

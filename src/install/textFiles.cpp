@@ -1,9 +1,9 @@
-#include "wizard/installFiles.h"
+#include "install/textFiles.h"
 
 #include <windows.h>
 
-#include "install/Treadstringlistfrominifilesrc.h"
-#include "lang/Tlanguagesrc.h"
+#include "install/uninstallRecord.h"
+#include "lang/catalogue.h"
 #include "vcl/Classes.hpp"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"

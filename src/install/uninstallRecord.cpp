@@ -1,4 +1,4 @@
-#include "install/Treadstringlistfrominifilesrc.h"
+#include "install/uninstallRecord.h"
 
 #include <windows.h>
 

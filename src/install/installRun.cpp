@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "install/Createdesktopicon.h"
-#include "install/Treadstringlistfrominifilesrc.h"
+#include "install/shellLink.h"
+#include "install/uninstallRecord.h"
 #include "install/Tzlibwrapper.h"
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 #include "payload/payload.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
-#include "wizard/installFiles.h"
+#include "install/textFiles.h"
 #include "wizard/mainDlgSrc.h"
 
 namespace {
