@@ -87,3 +87,5 @@ else()
   set(shipped $<TARGET_FILE:arvexInst>)
 endif()
 add_test(NAME exe.imports_and_manifest COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe ${shipped})
+# Each source layer includes only itself and the layers below it.
+add_test(NAME source.layers COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-layers ${CMAKE_SOURCE_DIR}/src)

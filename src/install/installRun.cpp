@@ -1,34 +1,48 @@
 // The installation run: folders, the seven product files, the settings files,
-// the shortcuts and the uninstall record, reported line by line in Memo2.
+// the shortcuts and the uninstall record, each step told to the reporter.
+#include "install/installRun.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
-#include <memory>
-
 #include "install/shellLink.h"
-#include "install/uninstallRecord.h"
+#include "install/textFiles.h"
 #include "install/Tzlibwrapper.h"
 #include "lang/catalogue.h"
 #include "payload/payload.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
-#include "install/textFiles.h"
-#include "wizard/mainDlgSrc.h"
+
+UnicodeString companyName = L"Pelko IT Solutions LTD";
+UnicodeString productName = L"Arvex";
 
 namespace {
 
-// Every folder of one run, worked out once at its start.
-struct RunFolders {
-    bool allUsers = false;
-    UnicodeString documents;   // trailing backslash
-    UnicodeString startMenu;   // program group, no trailing backslash
-    UnicodeString desktopLink; // full path of the desktop shortcut
-};
+UnicodeString tempPathOf(const TPayloadEntry& e, const InstallFolders& f) {
+    return (e.target == TPayloadTarget::installFolder ? f.installDir : f.documents) + e.tempName;
+}
 
-RunFolders foldersFor(bool allUsers) {
+// Writes one shortcut into `folder`; on failure logs `failureLine` and counts.
+void linkInto(TWinShortCut& shortcuts, TShortcutCfg link, const UnicodeString& folder, TMessage failureLine,
+              InstallReporter& reporter, int& failures) {
+    link.folder = folder;
+    if (shortcuts.createShortcut(link, -1)) return;
+    ++failures;
+    reporter.logLine(stringRes[failureLine]);
+}
+
+}  // namespace
+
+UnicodeString installFolderFor(const UnicodeString& fieldText) {
+    return IncludeTrailingPathDelimiter(fieldText) + companyName + L"\\" + productName + L"\\";
+}
+
+InstallFolders installFoldersFor(const InstallRequest& request) {
+    const bool allUsers = request.allUsersBox && request.privileges == 1;
     const UnicodeString levels = companyName + L"\\" + productName;
-    RunFolders f;
+    InstallFolders f;
     f.allUsers = allUsers;
+    f.installDir = installFolderFor(request.installField);
     f.documents = IncludeTrailingPathDelimiter(
         (allUsers ? getCommonDocumentsFolder() : getPersonalFolder()) + levels + L"\\");
     f.startMenu = getSpecialFolderPath(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + levels;
@@ -37,102 +51,84 @@ RunFolders foldersFor(bool allUsers) {
     return f;
 }
 
-UnicodeString tempPathOf(const TPayloadEntry& e, const UnicodeString& installDir, const RunFolders& f) {
-    return (e.target == TPayloadTarget::installFolder ? installDir : f.documents) + e.tempName;
-}
-
-}  // namespace
-
-bool TmainDlg::forceDirectory(const UnicodeString& path) {
-    if (path.empty()) {
-        ++errorCount;
-        return false;
-    }
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter) {
+    if (path.empty()) return false;
     if (ForceDirectories(path)) return true;
-    MessageDlg(stringRes[19] + path + stringRes[20], mtError, mbOK, 0);
-    ++errorCount;
+    reporter.error(stringRes[msgFolderNotCreated] + path + stringRes[msgRestartAsAdministrator]);
     return false;
 }
 
-bool TmainDlg::extractPayloadFile(TZLibWrapper* zlib, const unsigned char* data, int size,
-                                  const UnicodeString& tempPath) {
+bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                        InstallReporter& reporter) {
     const UnicodeString installed = ChangeFileExt(tempPath, L"");
-    Memo2->addLine(stringRes[21] + installed);
-    if (zlib->writeBufferToFile(data, size, tempPath) > 0 && zlib->decompressFile(tempPath, installed) == 0) {
-        Memo2->addLine(stringRes[22]);
+    reporter.logLine(stringRes[msgCreatingFile] + installed);
+    if (zlib.writeBufferToFile(data, size, tempPath) > 0 && zlib.decompressFile(tempPath, installed) == 0) {
+        reporter.logLine(stringRes[msgFileOk]);
         DeleteFileW(tempPath);
         return true;
     }
-    Memo2->addLine(stringRes[23] + tempPath + stringRes[20]);
-    ++errorCount;
+    reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
     return false;
 }
 
-bool TmainDlg::installProgram() {
-    const RunFolders f = foldersFor(cbInstallForAllUsers->Checked() && privileges == 1);
-    installDir = installFolderFor(edProgramPath->Text());
-    Memo2->Clear();
-    // The log is appended in one go; every message box shows it up to date.
-    struct LogBatch {
-        TMemo* memo;
-        explicit LogBatch(TMemo* m) : memo(m) { memo->beginUpdate(); }
-        ~LogBatch() { memo->endUpdate(); }
-    } logBatch(Memo2);
+InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
+    return runInstallationInto(installFoldersFor(request), request, reporter);
+}
 
-    forceDirectory(installDir + L"support\\");
-    forceDirectory(f.documents);
-    forceDirectory(f.startMenu);
+InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
+                                   InstallReporter& reporter) {
+    InstallOutcome outcome;
+    outcome.installDir = f.installDir;
+    reporter.clearLog();
 
-    auto zlib = std::make_unique<TZLibWrapper>();
-    for (const TPayloadEntry& e : payloadEntries) DeleteFileW(tempPathOf(e, installDir, f));
+    // A folder that cannot be made has been reported; its files fail later.
+    for (const UnicodeString& folder : {f.installDir + L"support\\", f.documents, f.startMenu}) {
+        if (!makeInstallFolder(folder, reporter)) ++outcome.failures;
+    }
+
+    TZLibWrapper zlib;
+    for (const TPayloadEntry& e : payloadEntries) DeleteFileW(tempPathOf(e, f));
 
     bool extracted = true;
     for (const TPayloadEntry& e : payloadEntries) {
-        if (!extractPayloadFile(zlib.get(), e.data, e.size, tempPathOf(e, installDir, f))) {
+        if (!extractProductFile(zlib, e.data, e.size, tempPathOf(e, f), reporter)) {
+            ++outcome.failures;
             extracted = false;
             break;
         }
     }
 
     if (extracted) {
-        writeSettingsFiles(*this, f.allUsers, f.documents);
+        outcome.failures += writeSettingsFiles(reporter, f.installDir, f.documents, f.allUsers, request.cadPath);
 
         TShortcutCfg link;
         link.name = productName;
-        link.target = installDir + productName + L".exe";
+        link.target = f.installDir + productName + L".exe";
         link.iconFile = link.target;
-        link.workingFolder = installDir;
+        link.workingFolder = f.installDir;
         link.description = companyName + L" " + productName + L" CAD software for ProgeCAD 2013";
         link.hotkey = 0x0377;  // Ctrl+Shift+F8
         link.showCommand = SW_SHOWNORMAL;
-        auto shortcuts = std::make_unique<TWinShortCut>();
-        if (cbCreateDesktopIcon->Checked() &&
-            !shortcuts->createShortcut(link, f.allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP)) {
-            ++errorCount;
-            Memo2->addLine(stringRes[25]);
-        }
-        if (cbCreateStartMenuItem->Checked()) {
-            link.folder = f.startMenu;
-            if (!shortcuts->createShortcut(link, -1)) {
-                ++errorCount;
-                Memo2->addLine(stringRes[26]);
-            }
-            link.target = installDir + L"ArvexUninst.exe";
-            link.name = L"uninstall";
-            link.workingFolder = L"c:\\";
-            link.iconFile = link.target;
-            if (!shortcuts->createShortcut(link, -1)) {
-                ++errorCount;
-                Memo2->addLine(stringRes[27]);
-            }
+        TWinShortCut shortcuts;
+        if (request.desktopIcon)
+            linkInto(shortcuts, link, ExtractFilePath(f.desktopLink), msgDesktopIconFailed, reporter,
+                     outcome.failures);
+        if (request.startMenuItems) {
+            linkInto(shortcuts, link, f.startMenu, msgStartMenuItemFailed, reporter, outcome.failures);
+            TShortcutCfg uninstaller = link;
+            uninstaller.target = f.installDir + L"ArvexUninst.exe";
+            uninstaller.name = L"uninstall";
+            uninstaller.workingFolder = L"c:\\";
+            uninstaller.iconFile = uninstaller.target;
+            linkInto(shortcuts, uninstaller, f.startMenu, msgUninstallerItemFailed, reporter, outcome.failures);
         }
         // The uninstaller removes the program group it is given. The run made
         // that group in any case, so it names the group even when no
         // start-menu shortcut was asked for: never a bare "\" or a drive root.
-        writeUninstallRecord(installDir, f.documents, IncludeTrailingPathDelimiter(f.startMenu), f.desktopLink);
+        writeUninstallRecord(f.installDir, f.documents, IncludeTrailingPathDelimiter(f.startMenu), f.desktopLink);
+        outcome.payloadInstalled = true;
     }
-    zlib.reset();
 
-    MessageDlg(stringRes[errorCount != 0 ? 28 : 29], mtInformation, mbOK, 0);
-    return extracted;
+    reporter.summary(stringRes[outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);
+    return outcome;
 }

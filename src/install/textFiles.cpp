@@ -2,40 +2,39 @@
 
 #include <windows.h>
 
+#include "install/installRun.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "vcl/Classes.hpp"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
 
 namespace {
 
-bool fitsAnsi(const UnicodeString& text) { return fromAnsi(toAnsi(text)) == text; }
-
 // Saves `list` to `path` with its log lines. `failureLine` is the log line for
-// a file that cannot be created.
-void saveLogged(TmainDlg& form, TStringList& list, const UnicodeString& path, int failureLine) {
-    form.Memo2->addLine(stringRes[21] + path);
+// a file that cannot be created. Returns the number of failures, 0 or 1.
+int saveLogged(InstallReporter& reporter, TStringList& list, const UnicodeString& path, TMessage failureLine) {
+    reporter.logLine(stringRes[msgCreatingFile] + path);
     try {
         list.SaveToFile(path);
-        form.Memo2->addLine(stringRes[22]);
+        reporter.logLine(stringRes[msgFileOk]);
+        return 0;
     } catch (const EFCreateError& e) {
-        ++form.errorCount;
-        form.Memo2->addLine(stringRes[failureLine]);
-        MessageDlg(stringRes[23] + path + L"\n" + e.Message, mtError, mbOK, 0);
+        reporter.logLine(stringRes[failureLine]);
+        reporter.error(stringRes[msgFileNotCreated] + path + L"\n" + e.Message);
+        return 1;
     }
 }
 
 }  // namespace
 
 UnicodeString ansiSafePath(const UnicodeString& path) {
-    if (fitsAnsi(path)) return path;
+    if (survivesAnsiCodePage(path)) return path;
     DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
     if (n == 0) return path;
     UnicodeString shortPath(n, L'\0');
     n = GetShortPathNameW(path.c_str(), &shortPath[0], n);
     shortPath.resize(n);
-    return n && fitsAnsi(shortPath) ? shortPath : path;
+    return n && survivesAnsiCodePage(shortPath) ? shortPath : path;
 }
 
 UnicodeString lispLoadPath(const UnicodeString& installDir) {
@@ -47,12 +46,13 @@ UnicodeString lispLoadPath(const UnicodeString& installDir) {
     return out;
 }
 
-void writeSettingsFiles(TmainDlg& form, bool allUsers, const UnicodeString& documents) {
-    const UnicodeString& installDir = form.installDir;
+int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
+                       bool allUsers, const UnicodeString& cadPath) {
+    int failures = 0;
     TStringList list;
     list.Add(L"[PREFERENCES]");
     list.Add(allUsers ? L"ALLUSERS=1" : L"ALLUSERS=0");
-    saveLogged(form, list, installDir + L"arvex.ini", 23);
+    failures += saveLogged(reporter, list, installDir + L"arvex.ini", msgFileNotCreated);
 
     list.Clear();
     list.Add(L"[PREFERENCES]");
@@ -60,16 +60,17 @@ void writeSettingsFiles(TmainDlg& form, bool allUsers, const UnicodeString& docu
     list.Add(L"EDITPARAMS=1");
     list.Add(L"ASK_INFO=0");
     list.Add(L"USE_INTERNAL_EDITOR=1");
-    list.Add(L"CAD_APP=" + ansiSafePath(form.edCADPath->Text()));
+    list.Add(L"CAD_APP=" + ansiSafePath(cadPath));
     list.Add(L"[DEFAULTS]");
     list.Add(L"ACTRECNO=1");
-    saveLogged(form, list, documents + L"arvex.ini", 23);
+    failures += saveLogged(reporter, list, documents + L"arvex.ini", msgFileNotCreated);
 
     list.Clear();
     list.Add(L"(vmon)");
     list.Add(L"(arxload \"" + lispLoadPath(ansiSafePath(installDir)) + L"tolva.dll\")");
     list.Add(L"(princ)");
-    saveLogged(form, list, documents + L"arvex.lsp", 24);
+    failures += saveLogged(reporter, list, documents + L"arvex.lsp", msgSeeLog);
+    return failures;
 }
 
 void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,

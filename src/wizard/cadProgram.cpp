@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "lang/catalogue.h"
+#include "system/ComHolders.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"
@@ -14,33 +15,6 @@ namespace {
 
 const wchar_t kCadCommandKey[] = L"progeCAD.Drawing\\shell\\open\\command";
 const wchar_t kCadCommandKeyMachine[] = L"SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
-
-// Balances a CoInitialize that succeeded (S_FALSE included) on this thread.
-class ComApartment {
-public:
-    ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool ok_;
-};
-
-// An item id list that the shell allocated for us.
-class ShellItemIds {
-public:
-    explicit ShellItemIds(PIDLIST_ABSOLUTE ids) : ids_(ids) {}
-    ~ShellItemIds() { CoTaskMemFree(ids_); }
-    ShellItemIds(const ShellItemIds&) = delete;
-    ShellItemIds& operator=(const ShellItemIds&) = delete;
-    PIDLIST_ABSOLUTE get() const { return ids_; }
-
-private:
-    PIDLIST_ABSOLUTE ids_;
-};
 
 // Selects the start folder once the dialog is up; `data` is its path.
 int CALLBACK selectStartFolder(HWND dialog, UINT msg, LPARAM, LPARAM data) {
@@ -79,7 +53,7 @@ UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeStr
 }
 
 void TmainDlg::btnGetInstallFolderClick(TObject*) {
-    UnicodeString prompt = stringRes[18];
+    UnicodeString prompt = stringRes[msgSelectFolder];
     UnicodeString start = ExpandFileName(browseStartFolder(edProgramPath->Text(), getProgramFilesFolder()));
 
     // The dialog's new style needs a single-threaded COM apartment.
@@ -93,7 +67,8 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_VALIDATE;
     info.lpfn = selectStartFolder;
     info.lParam = reinterpret_cast<LPARAM>(start.c_str());
-    ShellItemIds chosen(SHBrowseForFolderW(&info));
+    PidlHolder chosen;
+    *chosen.out() = SHBrowseForFolderW(&info);
     if (!chosen.get()) return;
     wchar_t path[MAX_PATH] = {};
     if (!SHGetPathFromIDListW(chosen.get(), path)) return;

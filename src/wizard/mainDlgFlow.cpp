@@ -19,10 +19,6 @@ namespace {
 constexpr int kNeededSpaceMB = 20;
 }
 
-UnicodeString installFolderFor(const UnicodeString& fieldText) {
-    return IncludeTrailingPathDelimiter(fieldText) + companyName + L"\\" + productName + L"\\";
-}
-
 UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
                                   const UnicodeString& userName) {
     if (privileges == 1) return programFilesFolder;
@@ -56,7 +52,7 @@ bool TmainDlg::checkDiskSpace(int neededMB) {
     if (neededMB <= freeMB) return true;
     // The figure 20 is part of the message; the free space has two decimals
     // in the user's decimal separator.
-    MessageDlg(stringRes[12] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
+    MessageDlg(stringRes[msgNotEnoughDiskSpace] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
     return false;
 }
 
@@ -82,7 +78,7 @@ void TmainDlg::btnOKClick(TObject*) {
     if (!checkDiskSpace(kNeededSpaceMB)) return;
     switch (step) {
     case 1:
-        btnOK->SetCaption(stringRes[10]);
+        btnOK->SetCaption(stringRes[msgInstallButton]);
         btnBack->Show();
         btnBack->SetEnabled(true);
         PanelFirstStep->Hide();
@@ -95,20 +91,20 @@ void TmainDlg::btnOKClick(TObject*) {
         if (!checkDiskSpace(kNeededSpaceMB)) return;
         UnicodeString cadPath = edCADPath->Text();
         if (cadPath.empty() || !FileExists(cadPath)) {
-            if (MessageDlg(stringRes[13], mtError, mbYes | mbNo, 0) != mrYes) return;
+            if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
         }
         if (!DirectoryExists(installDir) && !ForceDirectories(installDir)) {
-            MessageDlg(stringRes[14], mtError, mbOK, 0);
+            MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }
         disableOptions();
         if (!installProgram()) {
-            MessageDlg(stringRes[15], mtError, mbOK, 0);
+            MessageDlg(stringRes[msgNotInstalled], mtError, mbOK, 0);
             // The loop ends once this handler returns; the form still
             // finishes its step first.
             Application->Terminate();
         }
-        btnOK->SetCaption(stringRes[11]);
+        btnOK->SetCaption(stringRes[msgFinishButton]);
         step = 3;
         break;
     }
@@ -121,7 +117,7 @@ void TmainDlg::btnOKClick(TObject*) {
             Close();
             return;
         }
-        MessageDlg(stringRes[16], mtError, mbOK, 0);
+        MessageDlg(stringRes[msgProductNotStarted], mtError, mbOK, 0);
         break;
     }
 }
@@ -132,7 +128,7 @@ void TmainDlg::btnBackClick(TObject*) {
         // Back to the options page as it was, for another run.
         Memo2->Clear();
         enableOptions();
-        btnOK->SetCaption(stringRes[10]);
+        btnOK->SetCaption(stringRes[msgInstallButton]);
         step = 2;
         return;
     }
@@ -142,7 +138,7 @@ void TmainDlg::btnBackClick(TObject*) {
     PanelFirstStep->Show();
     PanelSecondStep->Hide();
     // btnOK keeps following the agreement box.
-    btnOK->SetCaption(stringRes[8]);
+    btnOK->SetCaption(stringRes[msgContinueButton]);
 }
 
 void TmainDlg::btnCancelClick(TObject*) { Close(); }

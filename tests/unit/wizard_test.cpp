@@ -14,7 +14,22 @@
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"
 
+// The form's controls, which only the wizard's own code reaches.
+struct TmainDlgControls {
+    explicit TmainDlgControls(TmainDlg& f)
+        : edProgramPath(f.edProgramPath), edCADPath(f.edCADPath), cbAgree(f.cbAgree), btnOK(f.btnOK),
+          cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall) {}
+    TEdit* edProgramPath;
+    TEdit* edCADPath;
+    TCheckBox* cbAgree;
+    TBitBtn* btnOK;
+    TCheckBox* cbInstallForAllUsers;
+    TCheckBox* cbStartProgAfterInstall;
+};
+
 namespace {
+
+TmainDlgControls controls(TmainDlg& form) { return TmainDlgControls(form); }
 
 std::string narrow(const std::wstring& w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
@@ -152,37 +167,37 @@ TEST_F(WizardForm, PrivilegeZeroDefaultsBesideProgramFilesWithoutTheAllUsersOpti
     form.privileges = 0;
     form.FormShow(&form);
     std::wstring expected = ExcludeTrailingPathDelimiter(getProgramFilesFolder()) + L"_" + platformUserName() + L"\\";
-    EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(expected));
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()), narrow(expected));
     EXPECT_EQ(narrow(form.installDir), narrow(expected + L"Pelko IT Solutions LTD\\Arvex\\"));
-    EXPECT_FALSE(form.cbInstallForAllUsers->Checked());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Checked());
 
     // That folder does not exist, so its free space is unknown: no box.
     ASSERT_FALSE(DirectoryExists(expected));
-    form.cbAgree->SetChecked(true);
-    form.btnOKClick(form.btnOK);
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
     EXPECT_EQ(form.step, 2);
-    EXPECT_FALSE(form.cbInstallForAllUsers->Enabled());
-    EXPECT_TRUE(form.edProgramPath->Enabled());
-    EXPECT_TRUE(form.cbStartProgAfterInstall->Enabled());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
+    EXPECT_TRUE(controls(form).edProgramPath->Enabled());
+    EXPECT_TRUE(controls(form).cbStartProgAfterInstall->Enabled());
 }
 
 TEST_F(WizardForm, PrivilegeOneDefaultsToProgramFilesWithTheAllUsersOptionOn) {
     TmainDlg form;
     form.privileges = 1;
     form.FormShow(&form);
-    EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(getProgramFilesFolder()));
-    EXPECT_TRUE(form.cbInstallForAllUsers->Checked());
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()), narrow(getProgramFilesFolder()));
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Checked());
     // Its enabled state waits for the options page.
-    form.cbInstallForAllUsers->SetEnabled(false);
+    controls(form).cbInstallForAllUsers->SetEnabled(false);
     form.FormShow(&form);
-    EXPECT_FALSE(form.cbInstallForAllUsers->Enabled());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
 
     // Program files exists with room to spare, so the check passes too.
-    form.cbAgree->SetChecked(true);
-    form.btnOKClick(form.btnOK);
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
     EXPECT_EQ(form.step, 2);
-    EXPECT_TRUE(form.cbInstallForAllUsers->Enabled());
-    EXPECT_TRUE(form.cbInstallForAllUsers->Checked());
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Enabled());
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Checked());
 }
 
 TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
@@ -190,7 +205,7 @@ TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
     TmainDlg form;
     form.privileges = 0;
     form.FormShow(&form);
-    EXPECT_EQ(narrow(form.edProgramPath->Text()),
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()),
               narrow(ExcludeTrailingPathDelimiter(getProgramFilesFolder()) + L"_user\\"));
 }
 
@@ -235,7 +250,7 @@ TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasse
         registry::machine = row.machine;
         TmainDlg form;
         form.findCADProgram();
-        EXPECT_EQ(narrow(form.edCADPath->Text()), narrow(row.field));
+        EXPECT_EQ(narrow(controls(form).edCADPath->Text()), narrow(row.field));
         EXPECT_EQ(registry::reads, row.reads);
     }
 }
