@@ -25,7 +25,19 @@ struct InstallFolders {
     UnicodeString documents;
     UnicodeString startMenu;    // the program group
     UnicodeString desktopLink;  // full path of the desktop shortcut
+    // The shell could not supply the special folder under it (it came back
+    // as a lone backslash): the run makes nothing there and names it in no
+    // shortcut or record entry.
+    bool documentsMissing = false;
+    bool startMenuMissing = false;
+    bool desktopMissing = false;
 };
+
+// The special folders that installFoldersFor asks for go through this
+// pointer (getSpecialFolderPath otherwise), so that tests can make the shell
+// fail to supply one.
+using SpecialFolderFn = UnicodeString (*)(int csidl);
+extern SpecialFolderFn installSpecialFolder;
 
 // Where the run tells its user what happens. The wizard appends to its log
 // pane and shows message boxes; an unattended mode writes a log file.
@@ -75,6 +87,22 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
 // temporary file then stays. Counting the failure is the caller's.
 bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                         InstallReporter& reporter);
+
+// The field text as a full path, so that the files of the run never hold a
+// relative one (after the elevated relaunch the current folder is the setup
+// program's own). The empty text stands for the root of the current drive.
+// Unchanged when the platform cannot expand it.
+UnicodeString fullInstallField(const UnicodeString& fieldText);
+
+// False when a run into these folders must not start: the installation
+// folder holds a control character (it would reach the settings files as a
+// line break), the longest path the run creates below it (a temporary file
+// in "support") does not fit MAX_PATH, or it is the documents folder (the two
+// "arvex.ini" files would be one).
+bool installFolderUsable(const InstallFolders& folders);
+
+// True when the text holds a character below U+0020 (CR, LF, TAB ...).
+bool hasControlCharacter(const UnicodeString& text);
 
 // The installation folder for an install-folder field text: the text with a
 // trailing backslash, then companyName and productName, each followed by one.

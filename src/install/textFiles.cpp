@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "install/installRun.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
@@ -76,8 +78,10 @@ int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDi
 void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,
                           const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
     TReadStringListFromIniFile record(installDir + L"unInstall.ini", L"defaults");
-    record.writeValue(L"documentsPath", documents);
-    record.writeValue(L"programPath", installDir);
-    record.writeValue(L"startMenuPath", startMenuPath);
-    record.writeValue(L"desktopIcon", desktopLink);
+    const std::pair<const wchar_t*, const UnicodeString*> entries[] = {{L"documentsPath", &documents},
+                                                                       {L"programPath", &installDir},
+                                                                       {L"startMenuPath", &startMenuPath},
+                                                                       {L"desktopIcon", &desktopLink}};
+    for (const auto& [key, value] : entries)
+        if (!value->empty()) record.writeValue(key, *value);
 }

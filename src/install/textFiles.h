@@ -13,7 +13,8 @@ int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDi
                        bool allUsers, const UnicodeString& cadPath);
 
 // Sets the four keys of section "defaults" in installDir\unInstall.ini,
-// keeping everything else in the file. Refused keys are shown, not counted.
+// keeping everything else in the file; an empty value sets no key. Refused
+// keys are shown, not counted.
 void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,
                           const UnicodeString& startMenuPath, const UnicodeString& desktopLink);
 

@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
 #include "system/Helper.h"
@@ -35,7 +37,10 @@ UnicodeString cadPathFromCommand(UnicodeString command) {
 void TmainDlg::findCADProgram() {
     UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
-    edCADPath->SetText(cadPathFromCommand(command));
+    // Control characters never reach a settings file.
+    UnicodeString path = cadPathFromCommand(command);
+    path.erase(std::remove_if(path.begin(), path.end(), [](wchar_t c) { return c < 0x20; }), path.end());
+    edCADPath->SetText(path);
 }
 
 UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback) {

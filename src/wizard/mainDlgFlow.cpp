@@ -87,13 +87,15 @@ void TmainDlg::btnOKClick(TObject*) {
         step = 2;
         break;
     case 2: {
-        installDir = installFolderFor(edProgramPath->Text());
+        const InstallFolders folders = installFoldersFor(installRequest());
+        installDir = folders.installDir;
         if (!checkDiskSpace(kNeededSpaceMB)) return;
         UnicodeString cadPath = edCADPath->Text();
-        if (cadPath.empty() || !FileExists(cadPath)) {
+        // A line break in the path would become a line of its own in arvex.ini.
+        if (cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath)) {
             if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
         }
-        if (!DirectoryExists(installDir) && !ForceDirectories(installDir)) {
+        if (!installFolderUsable(folders) || (!DirectoryExists(installDir) && !ForceDirectories(installDir))) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }

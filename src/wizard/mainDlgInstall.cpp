@@ -30,7 +30,7 @@ private:
 
 InstallRequest TmainDlg::installRequest() {
     InstallRequest r;
-    r.installField = edProgramPath->Text();
+    r.installField = fullInstallField(edProgramPath->Text());
     r.cadPath = edCADPath->Text();
     r.allUsersBox = cbInstallForAllUsers->Checked();
     r.desktopIcon = cbCreateDesktopIcon->Checked();

@@ -14,6 +14,7 @@
 #include "lang/languageTables.h"
 #include "payload/payload.h"
 #include "profileReader.h"
+#include "system/Helper.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"
 
@@ -276,6 +277,136 @@ TEST(InstallFolders, AllUsersOnlyWithTheBoxAndPrivilegeOne) {
     InstallRequest r;
     r.installField = L"D:\\Tools\\";
     EXPECT_EQ(utf8(installFoldersFor(r).installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring currentFolder() {
+    wchar_t buffer[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, buffer);
+    return IncludeTrailingPathDelimiter(buffer);
+}
+
+// Relative and empty texts are taken from the current folder; full paths
+// come back in their plain form.
+TEST(InstallField, TheFieldBecomesAFullPath) {
+    const std::wstring cwd = currentFolder();
+    struct Row {
+        std::wstring field, expected;
+    };
+    const Row rows[] = {
+        {L"Arvex", cwd + L"Arvex"},
+        {L"a\\b\\", cwd + L"a\\b\\"},
+        {L"", cwd.substr(0, 3)},
+        {L"\\", cwd.substr(0, 3)},
+        {L"C:\\x\\..\\y\\", L"C:\\y\\"},
+        {L"C:/x/y", L"C:\\x\\y"},
+        {L"D:\\Tools\\", L"D:\\Tools\\"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(utf8(fullInstallField(row.field)), utf8(row.expected)) << utf8(row.field);
+}
+
+TEST(InstallField, FoldersThatARunMustNotUse) {
+    const std::wstring base = L"C:\\p\\";
+    auto folders = [](const std::wstring& installDir) {
+        InstallFolders f;
+        f.installDir = installDir;
+        f.documents = L"C:\\users\\me\\Documents\\Pelko IT Solutions LTD\\Arvex\\";
+        return f;
+    };
+    // "support\kerfset.shx.zip", the longest temporary name, is 23 units.
+    const std::wstring fits = base + std::wstring(259 - 23 - base.size() - 1, L'x') + L"\\";
+    ASSERT_EQ(fits.size() + 23, 259u);
+    struct Row {
+        const char* what;
+        std::wstring installDir;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"a plain folder", L"C:\\Program Files\\Pelko IT Solutions LTD\\Arvex\\", true},
+        {"the longest path just fits", fits, true},
+        {"one unit more does not", fits.substr(0, fits.size() - 1) + L"xx\\", false},
+        {"a line feed", L"C:\\a\nb\\Pelko IT Solutions LTD\\Arvex\\", false},
+        {"a carriage return", L"C:\\a\rb\\Pelko IT Solutions LTD\\Arvex\\", false},
+        {"a tab", L"C:\\a\tb\\Pelko IT Solutions LTD\\Arvex\\", false},
+        {"the documents folder, in other letter case",
+         L"c:\\USERS\\me\\documents\\Pelko IT Solutions LTD\\Arvex\\", false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(installFolderUsable(folders(row.installDir)), row.usable) << row.what;
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's answers for one test: a lone backslash for the folders in
+// `missing`, else a folder below `root`.
+struct ShellAnswers {
+    static inline std::wstring root;
+    static inline std::vector<int> missing;
+    static UnicodeString folder(int csidl) {
+        for (int m : missing)
+            if (m == csidl) return L"\\";
+        return root + L"shell-" + std::to_wstring(csidl) + L"\\";
+    }
+};
+
+class SpecialFolderTest : public InstallRunTest {
+protected:
+    void SetUp() override {
+        InstallRunTest::SetUp();
+        ShellAnswers::root = root;
+        installSpecialFolder = ShellAnswers::folder;
+        for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP})
+            makeFolder(root + L"shell-" + std::to_wstring(csidl));
+    }
+    void TearDown() override {
+        installSpecialFolder = getSpecialFolderPath;
+        InstallRunTest::TearDown();
+    }
+};
+
+// A special folder that comes back as a lone backslash is reported as a
+// folder that cannot be made and is never turned into a folder under the
+// root of the current drive.
+TEST_F(SpecialFolderTest, ALoneBackslashIsAFolderThatCannotBeMade) {
+    const std::wstring levels = L"Pelko IT Solutions LTD\\Arvex";
+    ASSERT_FALSE(exists(L"\\" + levels)) << "left over from elsewhere";
+
+    ShellAnswers::missing = {CSIDL_PERSONAL};
+    InstallFolders f = installFoldersFor(request);
+    EXPECT_TRUE(f.documentsMissing);
+    InstallOutcome outcome = runInstallation(request, reporter);
+    EXPECT_FALSE(outcome.payloadInstalled);
+    EXPECT_EQ(outcome.failures, 2);
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", L"error: " + en(19) + L"\\" + levels + L"\\" + en(20),
+                                                          kWithErrors}));
+    ASSERT_EQ(reporter.log.size(), 14u);
+    EXPECT_EQ(reporter.log[13], en(23) + L"\\" + levels + L"\\TolvaDllDB.sqlite.zip" + en(20));
+    EXPECT_FALSE(exists(L"\\" + levels));
+    EXPECT_FALSE(exists(L"\\Pelko IT Solutions LTD"));
+
+    removeTree(root + L"programs");
+    ShellAnswers::missing = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
+    reporter = Recorder();
+    f = installFoldersFor(request);
+    outcome = runInstallation(request, reporter);
+    EXPECT_TRUE(outcome.payloadInstalled);
+    EXPECT_EQ(outcome.failures, 5);
+    EXPECT_EQ(reporter.events,
+              (std::vector<std::wstring>{L"clear", L"error: " + en(19) + L"\\" + levels + en(20),
+                                         L"error: " + en(19) + L"\\" + en(20), kWithErrors}));
+    ASSERT_EQ(reporter.log.size(), 23u);
+    EXPECT_EQ(std::vector<std::wstring>(reporter.log.end() - 3, reporter.log.end()),
+              (std::vector<std::wstring>{en(25), en(26), en(27)}));
+    const std::wstring record = f.installDir + L"unInstall.ini";
+    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"programPath")), utf8(f.installDir));
+    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"startMenuPath")), "<missing>");
+    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"desktopIcon")), "<missing>");
+    EXPECT_FALSE(exists(L"\\" + levels));
+    EXPECT_FALSE(exists(L"\\Arvex.lnk"));
 }
 
 }  // namespace
