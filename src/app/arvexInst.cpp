@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/accountControl.h"
 #include "system/Helper.h"
-#include "system/Progressdlgsrc.h"
+#include "system/windowsVersion.h"
 #include "system/Runelevated.h"
 #include "system/SystemLibrary.h"
 #include "vcl/Forms.hpp"

@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include "app/arvexInst.h"
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Tprocinfosrc.h"
 #include "vcl/Dialogs.hpp"
+#include "vcl/SysUtils.hpp"
 
 namespace {
 
@@ -27,15 +28,10 @@ bool isWatchedName(const std::wstring& fileName) {
 
 }  // namespace
 
-std::wstring fileNamePart(const std::wstring& path) {
-    size_t cut = path.find_last_of(L"\\:");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
-
 const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processes,
                                        const std::wstring& ownPath) {
     for (const auto& entry : processes)
-        if (isWatchedName(fileNamePart(entry)) && entry != ownPath) return &entry;
+        if (isWatchedName(ExtractFileName(entry)) && entry != ownPath) return &entry;
     return nullptr;
 }
 
@@ -48,6 +44,6 @@ bool checkRunningPrograms() {
     std::wstring ownPath = procInfo.getProcessImageName(procInfo.getOwnProcessId());
     const std::wstring* running = findWatchedProgram(processes, ownPath);
     if (!running) return true;
-    MessageDlg(stringRes[30] + *running + stringRes[31], mtError, mbOK, 0);
+    MessageDlg(stringRes[msgProgramRunningBefore] + *running + stringRes[msgProgramRunningAfter], mtError, mbOK, 0);
     return false;
 }

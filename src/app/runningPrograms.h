@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-// The text after the last backslash or colon of `path`; all of it when it
-// has neither.
-std::wstring fileNamePart(const std::wstring& path);
-
 // The first entry of `processes`, in list order, whose file-name part,
 // upper-cased by the platform's locale-aware Unicode rules, is exactly
 // "ARVEXUNINST.EXE", "ARVEX.EXE" or "ICAD.EXE", and which differs from

@@ -8,10 +8,6 @@ namespace {
 // the stack, so memory use does not grow with the file.
 constexpr unsigned kChunk = 16384;
 
-// The zlib version text that the stream state is announced with. zlib checks
-// only its first character and the size of the state against its own.
-constexpr char kZlibVersion[] = "1.2.8";
-
 #ifndef _WIN64
 static_assert(sizeof(z_stream) == 56, "zlib's stream state on Win32 is 56 bytes");
 #endif
@@ -72,7 +68,7 @@ int TZLibWrapper::inflateFile(FILE* source, FILE* dest) {
     strm.opaque = Z_NULL;
     strm.avail_in = 0;
     strm.next_in = Z_NULL;
-    int ret = inflateInit_(&strm, kZlibVersion, static_cast<int>(sizeof(z_stream)));
+    int ret = inflateInit(&strm);
     if (ret != Z_OK) return ret;
 
     do {

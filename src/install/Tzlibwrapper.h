@@ -41,7 +41,7 @@ public:
     //   -3  Z_DATA_ERROR: corrupt data, a wrong check value, a stream that asks
     //       for a preset dictionary, or input that ends before the stream does,
     //   -4  Z_MEM_ERROR: zlib ran out of memory,
-    //   or the code with which inflateInit_ refused (-6 Z_VERSION_ERROR, ...).
+    //   or the code with which inflateInit refused (-6 Z_VERSION_ERROR, ...).
     // What was inflated before a failure has been written to `dest`.
     int inflateFile(FILE* source, FILE* dest);
 

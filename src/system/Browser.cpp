@@ -2,17 +2,13 @@
 
 #include <shellapi.h>
 
-#include "lang/Tlanguagesrc.h"
 #include "system/Handles.h"
-#include "vcl/Dialogs.hpp"
 #include "vcl/Registry.hpp"
 #include "vcl/SysUtils.hpp"
 
 ProbeCreateFn probeCreateFile = CreateFileW;
 
 namespace {
-
-const wchar_t kHtmlOpenCommandKey[] = L"htmlfile\\shell\\open\\command";
 
 // Deletes a file of ours when the scope ends, whichever way it ends.
 class FileRemover {
@@ -48,7 +44,8 @@ UnicodeString findExecutableForExtension(UnicodeString extension) {
     return code > 32 ? UnicodeString(result) : UnicodeString();
 }
 
-UnicodeString getDefaultBrowserCommand() {
+UnicodeString getDefaultBrowserCommand(bool* handlerKeyMissing) {
+    if (handlerKeyMissing) *handlerKeyMissing = false;
     UnicodeString program = findExecutableForExtension(L".HTML");
     // A path cannot hold a double quote, so quoting needs no escaping.
     if (!program.empty()) return L"\"" + program + L"\"";
@@ -56,20 +53,14 @@ UnicodeString getDefaultBrowserCommand() {
     TRegistry registry(KEY_READ);
     registry.RootKey = HKEY_CLASSES_ROOT;
     if (!registry.OpenKey(kHtmlOpenCommandKey, false)) {
-        MessageDlg(stringRes[kMissingHtmlKeyMessage] + L"\nHKEY_CLASSES_ROOT\\" + kHtmlOpenCommandKey + L"\n",
-                   mtError, mbOK, 0);
+        if (handlerKeyMissing) *handlerKeyMissing = true;
         return UnicodeString();
     }
     return registry.ReadString(UnicodeString());
 }
 
-void openWebSite() {
-    UnicodeString command = getDefaultBrowserCommand();
-    if (command.empty()) {
-        MessageDlg(stringRes[17], mtError, mbOK, 0);
-        return;
-    }
-    AnsiString line = toAnsi(command + L" " + webSiteAddress);
+void startBrowser(const UnicodeString& command, const UnicodeString& address) {
+    AnsiString line = toAnsi(command + L" " + address);
     WinExec(line.c_str(), SW_SHOW);
 }
 

@@ -1,8 +1,6 @@
-// The contact links of the wizard's left-hand column: a new mail to the
-// maker's support address, and the maker's web site in the user's browser.
-// Part of the Helper unit's services; unlike the rest of them, the two entry
-// points own their whole click, error boxes included, so that the wizard's
-// handlers stay one line each.
+// What the contact links of the wizard's left-hand column need from the
+// shell: a new mail to the maker's support address, and the user's browser.
+// No window of its own: the wizard shows the boxes (wizard/contactLinks.h).
 #pragma once
 #include <windows.h>
 
@@ -16,23 +14,13 @@ inline constexpr const wchar_t supportMailAddress[] = ARVEX_SUPPORT_MAIL;
 inline constexpr const wchar_t supportMailSubject[] = ARVEX_SUPPORT_SUBJECT;
 inline constexpr const wchar_t webSiteAddress[] = ARVEX_WEB_SITE;
 
-// The catalogue number asked for ahead of the key path in the box about a
-// missing HTML handler key. No table has it, so the lookup yields the empty
-// text (and leaves an empty entry); giving the number a text in both tables
-// is all it takes to put a sentence there.
-inline constexpr int kMissingHtmlKeyMessage = 1311;
-
 // The e-mail link: "mailto:<address>?subject=<subject>" opened through the
 // shell with SW_SHOW. Whether a mail program took it is not looked at; no box.
 void openSupportMail();
 
-// The web link: starts the browser command of getDefaultBrowserCommand with
-// one blank and the web site address appended (the line in the ANSI code page,
-// through WinExec, SW_SHOW; its result is not looked at). Without a command:
-// an error box with catalogue message 17. EInOutError (no temporary name) and
-// ERegistryException (a default value that is not text) pass to the caller,
-// the VCL's handler of the click.
-void openWebSite();
+// Starts the browser command with one blank and `address` appended (the line
+// in the ANSI code page, through WinExec, SW_SHOW; its result is not looked at).
+void startBrowser(const UnicodeString& command, const UnicodeString& address);
 
 // The command line that starts the user's web browser, looked up afresh on
 // every call, or the empty text:
@@ -43,9 +31,11 @@ void openWebSite();
 // - else the default value of HKEY_CLASSES_ROOT\htmlfile\shell\open\command,
 //   unchanged: that is a command line already (empty when the value is
 //   missing or empty);
-// - else, the key not opening with KEY_READ, the empty text, after an error
-//   box that names the key.
-UnicodeString getDefaultBrowserCommand();
+// - else, the key not opening with KEY_READ, the empty text, and
+//   *handlerKeyMissing (when given) becomes true; the caller names the key.
+// The key path is kHtmlOpenCommandKey, below HKEY_CLASSES_ROOT.
+inline constexpr const wchar_t kHtmlOpenCommandKey[] = L"htmlfile\\shell\\open\\command";
+UnicodeString getDefaultBrowserCommand(bool* handlerKeyMissing = nullptr);
 
 // The full path of the program associated with files named `extension`
 // (with its leading dot), or the empty text. Asks the shell about an empty

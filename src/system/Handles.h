@@ -53,3 +53,21 @@ private:
 using UniqueHandle = BasicHandle<NullIsEmpty>;
 // Tool-help snapshots and files.
 using UniqueSnapshotHandle = BasicHandle<InvalidIsEmpty>;
+
+// A buffer that the platform allocated with LocalAlloc for us (FormatMessageW
+// with FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW).
+template <class T>
+class LocalMemory {
+public:
+    LocalMemory() = default;
+    ~LocalMemory() {
+        if (p_) LocalFree(p_);
+    }
+    LocalMemory(const LocalMemory&) = delete;
+    LocalMemory& operator=(const LocalMemory&) = delete;
+    T** put() { return &p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};

@@ -18,21 +18,6 @@ std::vector<wchar_t> writableCopy(const UnicodeString& text) {
     return copy;
 }
 
-// Owner of a buffer that FormatMessageW allocated.
-class LocalBuffer {
-public:
-    LocalBuffer() = default;
-    ~LocalBuffer() {
-        if (p_) LocalFree(p_);
-    }
-    LocalBuffer(const LocalBuffer&) = delete;
-    LocalBuffer& operator=(const LocalBuffer&) = delete;
-    wchar_t** put() { return &p_; }
-    const wchar_t* get() const { return p_; }
-
-private:
-    wchar_t* p_ = nullptr;
-};
 
 }  // namespace
 
@@ -49,7 +34,7 @@ UnicodeString defaultWorkingFolder(const UnicodeString& appName) {
 
 void reportLastError(UnicodeString name) {
     DWORD code = GetLastError();
-    LocalBuffer text;
+    LocalMemory<wchar_t> text;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0x0400, reinterpret_cast<LPWSTR>(text.put()), 0, nullptr);

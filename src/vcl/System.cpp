@@ -67,3 +67,5 @@ UnicodeString fromAnsi(const AnsiString& text) {
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
     return out;
 }
+
+bool survivesAnsiCodePage(const UnicodeString& text) { return fromAnsi(toAnsi(text)) == text; }

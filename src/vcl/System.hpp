@@ -34,3 +34,6 @@ UnicodeString ParamStr(int index);
 // Windows' ANSI code page conversions (CP_ACP), as the VCL's AnsiString does.
 AnsiString toAnsi(const UnicodeString& text);
 UnicodeString fromAnsi(const AnsiString& text);
+// True when the text comes back unchanged through the ANSI code page (no '?'
+// and no best-fit substitutes), that is when an ANSI file can hold it.
+bool survivesAnsiCodePage(const UnicodeString& text);

@@ -5,9 +5,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
+#include "system/ComHolders.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"
@@ -16,33 +18,6 @@ namespace {
 
 const wchar_t kCadCommandKey[] = L"progeCAD.Drawing\\shell\\open\\command";
 const wchar_t kCadCommandKeyMachine[] = L"SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
-
-// Balances a CoInitialize that succeeded (S_FALSE included) on this thread.
-class ComApartment {
-public:
-    ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool ok_;
-};
-
-// An item id list that the shell allocated for us.
-class ShellItemIds {
-public:
-    explicit ShellItemIds(PIDLIST_ABSOLUTE ids) : ids_(ids) {}
-    ~ShellItemIds() { CoTaskMemFree(ids_); }
-    ShellItemIds(const ShellItemIds&) = delete;
-    ShellItemIds& operator=(const ShellItemIds&) = delete;
-    PIDLIST_ABSOLUTE get() const { return ids_; }
-
-private:
-    PIDLIST_ABSOLUTE ids_;
-};
 
 UnicodeString withoutOuterBlanks(const UnicodeString& text) {
     size_t first = text.find_first_not_of(L' ');
@@ -83,7 +58,10 @@ UnicodeString cadPathFromCommand(UnicodeString command) {
 void TmainDlg::findCADProgram() {
     UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
-    edCADPath->SetText(cadPathFromCommand(command));
+    // Control characters never reach a settings file.
+    UnicodeString path = cadPathFromCommand(command);
+    path.erase(std::remove_if(path.begin(), path.end(), [](wchar_t c) { return c < 0x20; }), path.end());
+    edCADPath->SetText(path);
 }
 
 bool acceptsTypedFolder(const UnicodeString& typed) {
@@ -121,7 +99,7 @@ UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeStr
 }
 
 void TmainDlg::btnGetInstallFolderClick(TObject*) {
-    UnicodeString prompt = stringRes[18];
+    UnicodeString prompt = stringRes[msgSelectFolder];
     UnicodeString start = ExpandFileName(browseStartFolder(edProgramPath->Text(), getProgramFilesFolder()));
 
     // The dialog's new style needs a single-threaded COM apartment.
@@ -136,7 +114,8 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     FolderDialogState state{start, UnicodeString()};
     info.lpfn = folderDialogEvent;
     info.lParam = reinterpret_cast<LPARAM>(&state);
-    ShellItemIds chosen(wizardPlatform.browseForFolder(&info));
+    PidlHolder chosen;
+    *chosen.out() = wizardPlatform.browseForFolder(&info);
     if (!state.typed.empty()) {
         edProgramPath->SetText(IncludeTrailingPathDelimiter(state.typed));
         return;

@@ -1,8 +1,25 @@
 // The contact links of the left-hand column: the e-mail label opens a new
 // mail to the support address, the web label and both pictures open the web
 // site in the default browser.
+#include "wizard/contactLinks.h"
+
+#include "lang/catalogue.h"
 #include "system/Browser.h"
+#include "vcl/Dialogs.hpp"
 #include "wizard/mainDlgSrc.h"
+
+void openWebSite() {
+    bool handlerKeyMissing = false;
+    UnicodeString command = getDefaultBrowserCommand(&handlerKeyMissing);
+    if (handlerKeyMissing)
+        MessageDlg(stringRes[msgMissingHtmlKey] + L"\nHKEY_CLASSES_ROOT\\" + kHtmlOpenCommandKey + L"\n", mtError,
+                   mbOK, 0);
+    if (command.empty()) {
+        MessageDlg(stringRes[msgNoHtmlOpenCommand], mtError, mbOK, 0);
+        return;
+    }
+    startBrowser(command, webSiteAddress);
+}
 
 void TmainDlg::Label6Click(TObject*) { openSupportMail(); }
 void TmainDlg::Label7Click(TObject*) { openWebSite(); }

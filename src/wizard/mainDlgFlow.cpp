@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 #include "system/Helper.h"
 #include "system/Mcreateprocess.h"
 #include "vcl/SysUtils.hpp"
@@ -18,10 +18,6 @@ WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDis
 
 namespace {
 constexpr int kNeededSpaceMB = 20;
-}
-
-UnicodeString installFolderFor(const UnicodeString& fieldText) {
-    return IncludeTrailingPathDelimiter(fieldText) + companyName + L"\\" + productName + L"\\";
 }
 
 UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
@@ -61,7 +57,7 @@ bool TmainDlg::checkDiskSpace(int neededMB) {
     if (neededMB <= freeMB) return true;
     // The figure 20 is part of the message; the free space has two decimals
     // in the user's decimal separator.
-    MessageDlg(stringRes[12] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
+    MessageDlg(stringRes[msgNotEnoughDiskSpace] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
     return false;
 }
 
@@ -93,7 +89,7 @@ void TmainDlg::btnOKClick(TObject*) {
     if (!checkDiskSpace(kNeededSpaceMB)) return;
     switch (step) {
     case 1:
-        btnOK->SetCaption(stringRes[10]);
+        btnOK->SetCaption(stringRes[msgInstallButton]);
         btnBack->Show();
         btnBack->SetEnabled(true);
         PanelFirstStep->Hide();
@@ -104,24 +100,26 @@ void TmainDlg::btnOKClick(TObject*) {
         step = 2;
         break;
     case 2: {
-        installDir = installFolderFor(edProgramPath->Text());
+        const InstallFolders folders = installFoldersFor(installRequest());
+        installDir = folders.installDir;
         if (!checkDiskSpace(kNeededSpaceMB)) return;
         UnicodeString cadPath = edCADPath->Text();
-        if (cadPath.empty() || !FileExists(cadPath)) {
-            if (MessageDlg(stringRes[13], mtError, mbYes | mbNo, 0) != mrYes) return;
+        // A line break in the path would become a line of its own in arvex.ini.
+        if (cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath)) {
+            if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
         }
-        if (!DirectoryExists(installDir) && !ForceDirectories(installDir)) {
-            MessageDlg(stringRes[14], mtError, mbOK, 0);
+        if (!installFolderUsable(folders) || (!DirectoryExists(installDir) && !ForceDirectories(installDir))) {
+            MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }
         disableOptions();
         if (!installProgram()) {
-            MessageDlg(stringRes[15], mtError, mbOK, 0);
+            MessageDlg(stringRes[msgNotInstalled], mtError, mbOK, 0);
             // The loop ends once this handler returns; the form still
             // finishes its step first.
             Application->Terminate();
         }
-        btnOK->SetCaption(stringRes[11]);
+        btnOK->SetCaption(stringRes[msgFinishButton]);
         keepFocusOnATabStop();
         step = 3;
         break;
@@ -135,7 +133,7 @@ void TmainDlg::btnOKClick(TObject*) {
             Close();
             return;
         }
-        MessageDlg(stringRes[16], mtError, mbOK, 0);
+        MessageDlg(stringRes[msgProductNotStarted], mtError, mbOK, 0);
         break;
     }
 }
@@ -146,7 +144,7 @@ void TmainDlg::btnBackClick(TObject*) {
         // Back to the options page as it was, for another run.
         Memo2->Clear();
         enableOptions();
-        btnOK->SetCaption(stringRes[10]);
+        btnOK->SetCaption(stringRes[msgInstallButton]);
         step = 2;
         return;
     }
@@ -157,7 +155,7 @@ void TmainDlg::btnBackClick(TObject*) {
     PanelSecondStep->Hide();
     cbAgree->TabStop = true;
     // btnOK keeps following the agreement box.
-    btnOK->SetCaption(stringRes[8]);
+    btnOK->SetCaption(stringRes[msgContinueButton]);
     // The hidden "back" button had it.
     keepFocusOnATabStop();
 }

@@ -5,10 +5,8 @@
 #include "wizard/mainDlgSrc.h"
 
 #include "buildSettings.h"
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 
-UnicodeString companyName = L"Pelko IT Solutions LTD";
-UnicodeString productName = L"Arvex";
 TmainDlg* mainDlg = nullptr;
 
 namespace {
@@ -224,15 +222,15 @@ void TmainDlg::buildButtons() {
 // The description carries the catalogue's texts too, so that the form reads
 // right even when its show handler is cut short by an error.
 void TmainDlg::setTextsFromCatalogue() {
-    Memo1->SetText(stringRes[0]);
-    Label1->SetCaptionSized(stringRes[1]);
-    Label2->SetCaptionSized(stringRes[2]);
-    cbCreateDesktopIcon->SetCaption(stringRes[3]);
-    cbCreateStartMenuItem->SetCaption(stringRes[4]);
-    cbStartProgAfterInstall->SetCaption(stringRes[5]);
-    btnBack->SetCaption(stringRes[6]);
-    btnCancel->SetCaption(stringRes[7]);
-    btnOK->SetCaption(stringRes[8]);
-    cbAgree->SetCaption(stringRes[9]);
-    cbInstallForAllUsers->SetCaption(stringRes[32]);
+    Memo1->SetText(stringRes[msgLicence]);
+    Label1->SetCaptionSized(stringRes[msgInstallIntoLabel]);
+    Label2->SetCaptionSized(stringRes[msgCadProgramLabel]);
+    cbCreateDesktopIcon->SetCaption(stringRes[msgDesktopIconBox]);
+    cbCreateStartMenuItem->SetCaption(stringRes[msgStartMenuItemBox]);
+    cbStartProgAfterInstall->SetCaption(stringRes[msgStartAfterInstallBox]);
+    btnBack->SetCaption(stringRes[msgBackButton]);
+    btnCancel->SetCaption(stringRes[msgCancelButton]);
+    btnOK->SetCaption(stringRes[msgContinueButton]);
+    cbAgree->SetCaption(stringRes[msgAgreeBox]);
+    cbInstallForAllUsers->SetCaption(stringRes[msgInstallForAllUsersBox]);
 }

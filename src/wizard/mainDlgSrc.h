@@ -6,19 +6,63 @@
 
 #include <memory>
 
+#include "install/installRun.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 
-// The two folder levels below the install folder, and the product's file name
-// stem. Set when the unit is initialised.
 class TZLibWrapper;
-
-extern UnicodeString companyName;
-extern UnicodeString productName;
 
 class TmainDlg : public TForm {
 public:
     TmainDlg();
+
+    // 1 licence page, 2 options page, 3 installation done.
+    int step = 1;
+    // Failures of the current installation run; "back" resets it.
+    int errorCount = 0;
+    // The installation folder, always with a trailing backslash.
+    UnicodeString installDir;
+    // 1 when the program runs with administrator rights (installing for all
+    // users is then offered); stored by runSetup before the form shows.
+    int privileges = 0;
+
+    // Event handlers.
+    void FormShow(TObject* Sender);
+    void btnOKClick(TObject* Sender);
+    void btnBackClick(TObject* Sender);
+    void btnCancelClick(TObject* Sender);
+    void cbAgreeClick(TObject* Sender);
+    void btnGetInstallFolderClick(TObject* Sender);
+    void btnGetCADPathClick(TObject* Sender);
+    void Image2Click(TObject* Sender);
+    void Image3Click(TObject* Sender);
+    void Label6Click(TObject* Sender);
+    void Label7Click(TObject* Sender);
+
+    // True when `neededMB` MiB fit on the volume of the install-folder field,
+    // or when its free space cannot be determined; else shows how much is
+    // free and returns false.
+    bool checkDiskSpace(int neededMB);
+    // Fills edCADPath from the CAD program's registered open command (empty
+    // when none is registered).
+    void findCADProgram();
+    // The whole installation run (runInstallation) with the form's fields:
+    // stores installDir, logs in Memo2, shows its boxes and its summary box,
+    // adds its failures to errorCount. False when the product was not
+    // installed.
+    bool installProgram();
+    // Creates `path` with its missing parents; true when it exists afterwards.
+    // A failure is shown and counted in errorCount.
+    bool forceDirectory(const UnicodeString& path);
+    // One product file (extractProductFile), logged in Memo2; a failure adds
+    // one to errorCount.
+    bool extractPayloadFile(TZLibWrapper* zlib, const unsigned char* data, int size,
+                            const UnicodeString& tempPath);
+
+private:
+    // The wizard's own code and its unit tests (through TmainDlgControls)
+    // reach the controls; the end-to-end driver finds them by their names.
+    friend struct TmainDlgControls;
 
     // The form's components, owned by their parents (see TWinControl::add).
     TPanel* Panel1 = nullptr;
@@ -53,50 +97,9 @@ public:
     TCheckBox* cbStartProgAfterInstall = nullptr;
     TCheckBox* cbInstallForAllUsers = nullptr;
 
-    // 1 licence page, 2 options page, 3 installation done.
-    int step = 1;
-    // Failures of the current installation run; "back" resets it.
-    int errorCount = 0;
-    // The installation folder, always with a trailing backslash.
-    UnicodeString installDir;
-    // 1 when the program runs with administrator rights (installing for all
-    // users is then offered); stored by runSetup before the form shows.
-    int privileges = 0;
+    // What the options page asks of an installation run.
+    InstallRequest installRequest();
 
-    // Event handlers.
-    void FormShow(TObject* Sender);
-    void btnOKClick(TObject* Sender);
-    void btnBackClick(TObject* Sender);
-    void btnCancelClick(TObject* Sender);
-    void cbAgreeClick(TObject* Sender);
-    void btnGetInstallFolderClick(TObject* Sender);
-    void btnGetCADPathClick(TObject* Sender);
-    void Image2Click(TObject* Sender);
-    void Image3Click(TObject* Sender);
-    void Label6Click(TObject* Sender);
-    void Label7Click(TObject* Sender);
-
-    // True when `neededMB` MiB fit on the volume of the install-folder field,
-    // or when its free space cannot be determined; else shows how much is
-    // free and returns false.
-    bool checkDiskSpace(int neededMB);
-    // Fills edCADPath from the CAD program's registered open command (empty
-    // when none is registered).
-    void findCADProgram();
-    // The whole installation run; false when the product was not installed.
-    // Ends with its own summary box.
-    bool installProgram();
-    // Creates `path` with its missing parents; true when it exists afterwards.
-    // A failure is shown and counted in errorCount.
-    bool forceDirectory(const UnicodeString& path);
-    // Writes one stored stream to `tempPath` (its name ends in ".zip"),
-    // inflates it to the same path without that extension, deletes the
-    // temporary file and logs the step in Memo2. False, with one log line and
-    // one more in errorCount, when anything failed; the temporary file stays.
-    bool extractPayloadFile(TZLibWrapper* zlib, const unsigned char* data, int size,
-                            const UnicodeString& tempPath);
-
-private:
     void buildLeftColumn();
     void buildLicencePage();
     void buildOptionsPage();
@@ -111,10 +114,6 @@ private:
 extern TmainDlg* mainDlg;
 
 // Pure rules of the wizard, kept apart from the window for their tests.
-
-// The installation folder for an install-folder field text: the text with a
-// trailing backslash, then companyName and productName, each followed by one.
-UnicodeString installFolderFor(const UnicodeString& fieldText);
 
 // The field's default: the program files folder itself with administrator
 // rights (privileges 1); else a folder beside it, "<program files>_<user>\",

@@ -21,6 +21,8 @@ struct RunOptions {
     bool startMenuBox = true;
     // Empty: the build's arvexInst.exe (or arvexInst-user for privilege 0).
     std::wstring exe;
+    // The program's current folder; empty: the driver's default.
+    std::wstring workDir;
 };
 
 // Sets a check box of the options page. A disabled box (the all-users box
@@ -44,6 +46,7 @@ inline std::unique_ptr<App> optionsPage(const RunOptions& o) {
     e2e::LaunchOptions launch;
     launch.exe = !o.exe.empty() ? o.exe : o.privileges == 1 ? std::wstring() : e2e::testProgramPath(L"arvexInst-user");
     if (o.privileges == 1) launch.args = {L"second"};
+    launch.workDir = o.workDir;
     auto app = App::launch(launch);
     if (!app || !app->waitForWizard()) return nullptr;
     wiz::continueToOptions(*app);

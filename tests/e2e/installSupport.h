@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "profileReader.h"
 #include "wizardSupport.h"
 
 namespace inst {
@@ -19,42 +20,8 @@ namespace inst {
 using e2e::App;
 using wiz::narrow;
 
-// The run's catalogue texts in the language of this session's locale; any
-// other number comes from wiz::msg.
-inline const std::wstring& runMsg(int number) {
-    static const std::map<int, std::wstring> english = {
-        {15, L"unable to install Arvex software, you probably need administrator privileges, "
-             L"please restart installer as administrator !"},
-        {19, L"unable to create directory \r\n"},
-        {20, L"\nplease restart with administrator privileges !"},
-        {21, L"creating file : "},
-        {22, L"---> ok"},
-        {23, L"unable to create file :\r\n"},
-        {24, L"---> ERROR : look at log file !"},
-        {25, L"---> ERROR : unable to create desktop icon !"},
-        {26, L"---> ERROR : unable to create start menu item !"},
-        {27, L"---> ERROR : unable to add uninstaller item to start menu !"},
-        {28, L"errors occured during installation, please check the installation log"},
-    };
-    static const std::map<int, std::wstring> german = {
-        {15, L"Die Arvex Software kann nicht installiert werden, da Sie nicht \u00FCber die "
-             L"ben\u00F6tigten Rechte verf\u00FCgen.\r\n"
-             L"Bitte starten Sie das Installationsprogramm erneut mit Administrator - Rechten !"},
-        {19, L"Verzeichnis konnte nicht erstellt werden : \r\n"},
-        {20, L"\r\nbitte starten Sie das Programm erneut mit Administrator - Rechten !"},
-        {21, L"Datei wird erzeugt : "},
-        {22, L"---> erfolgreich"},
-        {23, L"Datei konnte nicht erzeugt werden :\r\n"},
-        {24, L"---> FEHLER : weitere Infos sehen Sie im Log - fenster !"},
-        {25, L"---> FEHLER : Desktop Icon konnte nicht erzeugt werden !"},
-        {26, L"---> FEHLER : Start Menu Eintrag im Start Men\u00FC konnte nicht erzeugt werden !"},
-        {27, L"---> FEHLER : Uninstaller Eintrag im Start Men\u00FC konnte nicht erzeugt werden !"},
-        {28, L"Es traten Fehler w\u00E4hrend der Installation auf !"},
-    };
-    const auto& table = e2e::germanCatalogue() ? german : english;
-    auto it = table.find(number);
-    return it != table.end() ? it->second : wiz::msg(number);
-}
+// A catalogue text in the language of this session's locale.
+inline std::wstring runMsg(int number) { return wiz::msg(number); }
 
 inline const std::wstring kCompany = L"Pelko IT Solutions LTD";
 inline const std::wstring kDescription = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
@@ -166,31 +133,6 @@ inline std::vector<std::wstring> successLog(const std::wstring& installDir, cons
     file(documents + L"arvex.ini");
     file(documents + L"arvex.lsp");
     return lines;
-}
-
-// A value of a profile file, read by the platform's own reader.
-inline std::wstring profileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key) {
-    wchar_t buffer[2048] = {};
-    GetPrivateProfileStringW(section.c_str(), key.c_str(), L"<missing>", buffer, 2048, file.c_str());
-    return buffer;
-}
-
-// The "key=value" entries of one section, in file order.
-inline std::vector<std::wstring> profileSection(const std::wstring& file, const std::wstring& section) {
-    std::vector<wchar_t> buffer(32768, L'\0');
-    DWORD n = GetPrivateProfileSectionW(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                        file.c_str());
-    std::vector<std::wstring> out;
-    for (const wchar_t* p = buffer.data(); p < buffer.data() + n && *p; p += wcslen(p) + 1) out.push_back(p);
-    return out;
-}
-
-inline std::vector<std::wstring> profileSections(const std::wstring& file) {
-    std::vector<wchar_t> buffer(32768, L'\0');
-    DWORD n = GetPrivateProfileSectionNamesW(buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
-    std::vector<std::wstring> out;
-    for (const wchar_t* p = buffer.data(); p < buffer.data() + n && *p; p += wcslen(p) + 1) out.push_back(p);
-    return out;
 }
 
 // The text as the ANSI code page holds it; "?" marks what does not fit.

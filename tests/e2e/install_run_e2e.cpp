@@ -278,3 +278,46 @@ TEST_F(InstallRun, AQuoteInTheFolderStopsBeforeTheRun) {
     // Only the CAD program's folder: no "Arvex Test" or other stand-in name.
     EXPECT_EQ(listTree(tree.path() + L"\\"), (std::vector<std::wstring>{L"cad\\", L"cad\\icad.exe"}));
 }
+
+// A relative folder text is taken from the program's current folder and
+// written in full into the script, the record and the links: after the
+// elevated relaunch a relative path would point nowhere.
+TEST_F(InstallRun, ARelativeFolderInstallsToItsFullPathAndTheFilesHoldIt) {
+    TempTree tree(L"install-relative");
+    RunOptions options;
+    options.workDir = tree.path();
+    auto app = installed(options, L"relative", cadProgramIn(tree, L"cad"));
+    ASSERT_TRUE(app);
+    const std::wstring installDir = wiz::installFolderBelow(tree.path() + L"\\relative");
+    const RunFolders f = runFolders(true);
+    expectProductFiles(installDir, f.documents);
+    EXPECT_EQ(readFileBytes(f.documents + L"arvex.lsp"), script(ansi(forwardSlashes(installDir))));
+    expectRecord(installDir, f);
+    expectProductLink(f.desktopLink, installDir);
+}
+
+// A folder whose temporary files would not fit MAX_PATH stops before the
+// run, as a folder that cannot be made: message 14, nothing written.
+TEST_F(InstallRun, ATooLongFolderStopsWithMessage14AndWritesNothing) {
+    TempTree tree(L"install-too-long");
+    // The installation folder plus "support\\kerfset.shx.zip" is 260 units.
+    const std::wstring below = tree.path() + L"\\";
+    const size_t levels = std::wstring(L"Pelko IT Solutions LTD\\Arvex\\").size();
+    const size_t nameLength = 260 - std::wstring(L"support\\kerfset.shx.zip").size() - levels - below.size() - 1;
+    ASSERT_LT(nameLength, 200u);
+    const std::wstring field = below + std::wstring(nameLength, L'x');
+    ASSERT_EQ(wiz::installFolderBelow(field).size() + 23, 260u);
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, cadProgramIn(tree, L"cad"));
+    auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(14));
+    ASSERT_TRUE(box);
+    app->press(*box, wiz::kOK);
+    wiz::expectOptionsPage(*app, 1);
+    EXPECT_EQ(narrow(app->text(L"Memo2")), "");
+    const RunFolders f = runFolders(true);
+    EXPECT_FALSE(exists(f.documents));
+    EXPECT_FALSE(exists(f.startMenu));
+    EXPECT_FALSE(exists(f.desktopLink));
+    EXPECT_EQ(listTree(below), (std::vector<std::wstring>{L"cad\\", L"cad\\icad.exe"}));
+}

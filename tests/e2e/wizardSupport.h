@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Driver.h"
+#include "expectedMessages.h"
 #include "testSupport.h"
 
 namespace wiz {
@@ -22,52 +23,8 @@ using e2e::MessageBoxInfo;
 
 using ::narrow;
 
-// The catalogue texts that the wizard shows, in the language of this
-// session's system locale.
-inline const std::wstring& msg(int number) {
-    static const std::map<int, std::wstring> english = {
-        {1, L"install into : "},
-        {2, L"CAD program : "},
-        {3, L"create desktop icon"},
-        {4, L"create start menu item"},
-        {5, L"start Arvex after installation"},
-        {6, L"back"},
-        {7, L"cancel"},
-        {8, L"continue"},
-        {9, L"I agree"},
-        {10, L"install"},
-        {11, L"finish"},
-        {12, L"insufficient disk space available, 20 MB needed, available disk space : "},
-        {13, L"CAD program was not found, continue anyway ?"},
-        {14, L"Install directory does not exist and cannot be created, aborted !"},
-        {16, L"unable to start Arvex software, please check installation path !"},
-        {18, L"select folder"},
-        {29, L"Arvex was installed successfully !"},
-        {32, L"install for all uses"},
-    };
-    static const std::map<int, std::wstring> german = {
-        {1, L"Installationsverzeichnis : "},
-        {2, L"CAD Programm : "},
-        {3, L"Deskop Icon erzeugen"},
-        {4, L"Start Menu Eintrag erzeugen"},
-        {5, L"Arvex nach der Installation starten"},
-        {6, L"zur\u00FCck"},
-        {7, L"Abbruch"},
-        {8, L"weiter"},
-        {9, L"Ich stimme der Lizenzvereinbarung zu"},
-        {10, L"installieren"},
-        {11, L"fertig"},
-        {12, L"zuwenig Speicherplatz vorhanden, 20 MB werden ben\u00F6tigt, vorhanden sind : "},
-        {13, L"CAD Programm nicht gefunden, Arvex trotzdem installieren ?"},
-        {14, L"Installationsverzeichnis exisitert nicht und konnte nicht erstellt werden, Vorgang abgebrochen !"},
-        {16, L"Die Arvex Software konnte nicht gestartet werden, bitte \u00FCberpr\u00FCfen Sie das "
-             L"Installationsverzeichnis !"},
-        {18, L"Verzeichnis w\u00E4hlen"},
-        {29, L"Arvex Software wurde erfolgreich installiert !"},
-        {32, L"f\u00FCr alle Benutzer installieren"},
-    };
-    return (e2e::germanCatalogue() ? german : english).at(number);
-}
+// A catalogue text in the language of this session's system locale.
+inline std::wstring msg(int number) { return expectedMessage(number, e2e::germanCatalogue()); }
 
 // The platform's German box titles and buttons, whatever the catalogue says.
 inline const std::wstring kError = L"Fehler";

@@ -11,7 +11,11 @@ extern "C" {
 __declspec(dllimport) LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 __declspec(dllimport) LSTATUS WINAPI RegDeleteKeyValueW(HKEY key, LPCWSTR subKey, LPCWSTR valueName);
 __declspec(dllimport) int WINAPI CompareStringOrdinal(LPCWCH a, int aLength, LPCWCH b, int bLength, BOOL ignoreCase);
+__declspec(dllimport) BOOL WINAPI QueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR name, PDWORD size);
 }
+#ifndef PROCESS_QUERY_LIMITED_INFORMATION
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#endif
 #endif
 
 // A host (Linux) path as Wine sees it: "/a/b" becomes "Z:\a\b".

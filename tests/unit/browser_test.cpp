@@ -8,6 +8,7 @@
 
 #include "browserTestSupport.h"
 #include "system/Browser.h"
+#include "wizard/contactLinks.h"
 #include "testSupport.h"
 #include "vcl/System.hpp"
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "lang/Stringressrc.h"
+#include "expectedMessages.h"
+#include "lang/languageTables.h"
 
 namespace {
 
@@ -63,52 +64,16 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Texts whose blanks, line breaks, backslashes or umlauts callers rely on:
-// they are concatenated with paths and numbers without separators of their own.
-struct TextRow {
-    int number;
-    const wchar_t* english;
-    const wchar_t* german;
-};
-
-const TextRow kTexts[] = {
-    {1, L"install into : ", L"Installationsverzeichnis : "},
-    {2, L"CAD program : ", L"CAD Programm : "},
-    {3, L"create desktop icon", L"Deskop Icon erzeugen"},
-    {6, L"back", L"zur\u00fcck"},
-    {12, L"insufficient disk space available, 20 MB needed, available disk space : ",
-     L"zuwenig Speicherplatz vorhanden, 20 MB werden ben\u00f6tigt, vorhanden sind : "},
-    {14, L"Install directory does not exist and cannot be created, aborted !",
-     L"Installationsverzeichnis exisitert nicht und konnte nicht erstellt werden, "
-     L"Vorgang abgebrochen !"},
-    {15,
-     L"unable to install Arvex software, you probably need administrator privileges, please "
-     L"restart installer as administrator !",
-     L"Die Arvex Software kann nicht installiert werden, da Sie nicht \u00fcber die "
-     L"ben\u00f6tigten Rechte verf\u00fcgen.\r\nBitte starten Sie das Installationsprogramm "
-     L"erneut mit Administrator - Rechten !"},
-    {17, L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command",
-     L"Der Registry Schl\u00fcssel\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command\n"
-     L"konnte nicht gefunden werden !"},
-    {19, L"unable to create directory \r\n", L"Verzeichnis konnte nicht erstellt werden : \r\n"},
-    {20, L"\nplease restart with administrator privileges !",
-     L"\r\nbitte starten Sie das Programm erneut mit Administrator - Rechten !"},
-    {21, L"creating file : ", L"Datei wird erzeugt : "},
-    {23, L"unable to create file :\r\n", L"Datei konnte nicht erzeugt werden :\r\n"},
-    {28, L"errors occured during installation, please check the installation log",
-     L"Es traten Fehler w\u00e4hrend der Installation auf !"},
-    {30, L"it seems that \r\n", L"Anscheinend l\u00e4uft das Programm : \r\n"},
-    {31, L"\r\nis running and must be terminated first !",
-     L"\r\nnoch und muss erst beendet werden ! "},
-    {32, L"install for all uses", L"f\u00fcr alle Benutzer installieren"},
-};
-
+// Every text of messages 1 to 32, blanks, line breaks and umlauts included:
+// callers concatenate them with paths and numbers without separators of
+// their own.
 TEST(CatalogueTexts, ExactTexts) {
+    ASSERT_EQ(expectedMessages().size(), 32u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
-        for (const auto& row : kTexts) {
-            SCOPED_TRACE(testing::Message() << name(lang) << " message " << row.number);
-            EXPECT_EQ(stringRes[row.number], lang == Lang::German ? row.german : row.english);
+        for (const auto& [number, texts] : expectedMessages()) {
+            SCOPED_TRACE(testing::Message() << name(lang) << " message " << number);
+            EXPECT_EQ(stringRes[number], lang == Lang::German ? texts.german : texts.english);
         }
     }
 }

@@ -8,11 +8,12 @@
 
 #include "app/arvexInst.h"
 #include "app/runningPrograms.h"
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "ownProcesses.h"
 #include "system/Tprocinfosrc.h"
 #include "testSupport.h"
 #include "traceCapture.h"
+#include "vcl/SysUtils.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(GuardMatching, FileNamePart) {
                         {L"a\\b\\c:d.exe", L"d.exe"},
                         {L"a\\", L""},
                         {L"", L""}};
-    for (const auto& row : rows) EXPECT_EQ(fileNamePart(row.path), row.name) << narrow(row.path);
+    for (const auto& row : rows) EXPECT_EQ(ExtractFileName(row.path), row.name) << narrow(row.path);
 }
 
 // A copy of the probe child named "icad.exe" that runs until this object goes.

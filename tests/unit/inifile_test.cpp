@@ -4,7 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "install/Treadstringlistfrominifilesrc.h"
+#include "install/uninstallRecord.h"
+#include "profileReader.h"
 #include "testSupport.h"
 
 namespace {
@@ -15,9 +16,7 @@ void captureReport(const UnicodeString& message) { reported.push_back(message); 
 
 // The uninstaller's way of reading the record.
 UnicodeString readProfile(const UnicodeString& file, const wchar_t* section, const wchar_t* key) {
-    wchar_t buffer[1024] = {};
-    GetPrivateProfileStringW(section, key, L"<missing>", buffer, 1024, file.c_str());
-    return buffer;
+    return profileValue(file, section, key);
 }
 
 std::string utf8(const UnicodeString& text) {

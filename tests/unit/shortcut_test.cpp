@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "install/Createdesktopicon.h"
+#include "install/shellLink.h"
+#include "linkReader.h"
 #include "system/ComHolders.h"
 #include "testSupport.h"
 
@@ -23,49 +24,6 @@ std::string utf8(const std::wstring& text) {
     std::string out(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
                         nullptr, nullptr);
-    return out;
-}
-
-// A link file as the shell reads it back.
-struct LoadedLink {
-    bool loaded = false;
-    std::wstring target, arguments, workingFolder, description, iconFile;
-    int iconIndex = 0;
-    WORD hotkey = 0;
-    int showCommand = 0;
-};
-
-LoadedLink loadLink(const std::wstring& path) {
-    ComApartment com;
-    LoadedLink out;
-    ComRef<IShellLinkW> link;
-    ComRef<IPersistFile> file;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                link.out())) ||
-        FAILED(link->QueryInterface(IID_IPersistFile, file.out())) ||
-        FAILED(file->Load(path.c_str(), STGM_READ)))
-        return out;
-    out.loaded = true;
-    wchar_t buffer[INFOTIPSIZE] = {};
-    if (link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK) out.target = buffer;
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetArguments(buffer, INFOTIPSIZE))) out.arguments = buffer;
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH))) out.workingFolder = buffer;
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetDescription(buffer, INFOTIPSIZE))) out.description = buffer;
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH, &out.iconIndex))) out.iconFile = buffer;
-    // Wine's loader answers SW_SHOWNORMAL for every saved show command, so
-    // these two come from the file's header (MS-SHLLINK: ShowCommand at
-    // 0x3C, HotKey at 0x40, little-endian).
-    const std::string bytes = readFileBytes(path);
-    if (bytes.size() >= 0x4C && bytes[0] == 0x4C) {
-        auto byteAt = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
-        out.showCommand = static_cast<int>(byteAt(0x3C) | byteAt(0x3D) << 8 | byteAt(0x3E) << 16 |
-                                           byteAt(0x3F) << 24);
-        out.hotkey = static_cast<WORD>(byteAt(0x40) | byteAt(0x41) << 8);
-    }
     return out;
 }
 

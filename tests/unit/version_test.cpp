@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "system/Progressdlgsrc.h"
 #include "system/accountControl.h"
+#include "system/windowsVersion.h"
 
 namespace {
 

@@ -8,13 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 #include "system/Helper.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"
 
+// The form's controls, which only the wizard's own code reaches.
+struct TmainDlgControls {
+    explicit TmainDlgControls(TmainDlg& f)
+        : edProgramPath(f.edProgramPath), edCADPath(f.edCADPath), cbAgree(f.cbAgree), btnOK(f.btnOK),
+          cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall),
+          btnGetInstallFolder(f.btnGetInstallFolder) {}
+    TEdit* edProgramPath;
+    TEdit* edCADPath;
+    TCheckBox* cbAgree;
+    TBitBtn* btnOK;
+    TCheckBox* cbInstallForAllUsers;
+    TCheckBox* cbStartProgAfterInstall;
+    TButton* btnGetInstallFolder;
+};
+
 namespace {
+
+TmainDlgControls controls(TmainDlg& form) { return TmainDlgControls(form); }
 
 std::wstring platformUserName() {
     wchar_t name[256] = {};
@@ -181,37 +198,37 @@ TEST_F(WizardForm, PrivilegeZeroDefaultsBesideProgramFilesWithoutTheAllUsersOpti
     form.privileges = 0;
     form.FormShow(&form);
     std::wstring expected = ExcludeTrailingPathDelimiter(getProgramFilesFolder()) + L"_" + platformUserName() + L"\\";
-    EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(expected));
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()), narrow(expected));
     EXPECT_EQ(narrow(form.installDir), narrow(expected + L"Pelko IT Solutions LTD\\Arvex\\"));
-    EXPECT_FALSE(form.cbInstallForAllUsers->Checked());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Checked());
 
     // That folder does not exist yet; the volume it goes on has room: no box.
     ASSERT_FALSE(DirectoryExists(expected));
-    form.cbAgree->SetChecked(true);
-    form.btnOKClick(form.btnOK);
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
     EXPECT_EQ(form.step, 2);
-    EXPECT_FALSE(form.cbInstallForAllUsers->Enabled());
-    EXPECT_TRUE(form.edProgramPath->Enabled());
-    EXPECT_TRUE(form.cbStartProgAfterInstall->Enabled());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
+    EXPECT_TRUE(controls(form).edProgramPath->Enabled());
+    EXPECT_TRUE(controls(form).cbStartProgAfterInstall->Enabled());
 }
 
 TEST_F(WizardForm, PrivilegeOneDefaultsToProgramFilesWithTheAllUsersOptionOn) {
     TmainDlg form;
     form.privileges = 1;
     form.FormShow(&form);
-    EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(getProgramFilesFolder()));
-    EXPECT_TRUE(form.cbInstallForAllUsers->Checked());
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()), narrow(getProgramFilesFolder()));
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Checked());
     // Its enabled state waits for the options page.
-    form.cbInstallForAllUsers->SetEnabled(false);
+    controls(form).cbInstallForAllUsers->SetEnabled(false);
     form.FormShow(&form);
-    EXPECT_FALSE(form.cbInstallForAllUsers->Enabled());
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
 
     // Program files exists with room to spare, so the check passes too.
-    form.cbAgree->SetChecked(true);
-    form.btnOKClick(form.btnOK);
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
     EXPECT_EQ(form.step, 2);
-    EXPECT_TRUE(form.cbInstallForAllUsers->Enabled());
-    EXPECT_TRUE(form.cbInstallForAllUsers->Checked());
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Enabled());
+    EXPECT_TRUE(controls(form).cbInstallForAllUsers->Checked());
 }
 
 TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
@@ -219,7 +236,7 @@ TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
     TmainDlg form;
     form.privileges = 0;
     form.FormShow(&form);
-    EXPECT_EQ(narrow(form.edProgramPath->Text()),
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text()),
               narrow(ExcludeTrailingPathDelimiter(getProgramFilesFolder()) + L"_user\\"));
 }
 
@@ -264,7 +281,7 @@ TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasse
         registry::machine = row.machine;
         TmainDlg form;
         form.findCADProgram();
-        EXPECT_EQ(narrow(form.edCADPath->Text()), narrow(row.field));
+        EXPECT_EQ(narrow(controls(form).edCADPath->Text()), narrow(row.field));
         EXPECT_EQ(registry::reads, row.reads);
     }
 }
@@ -307,14 +324,14 @@ TEST_F(WizardForm, FreeSpaceOfAFolderNotYetMadeIsAskedOfItsNearestExistingAncest
     TmainDlg form;
     for (const auto& row : rows) {
         freeSpace::asked.clear();
-        form.edProgramPath->SetText(row.field);
+        controls(form).edProgramPath->SetText(row.field);
         EXPECT_TRUE(form.checkDiskSpace(20)) << narrow(row.field);
         ASSERT_EQ(freeSpace::asked.size(), 1u) << narrow(row.field);
         EXPECT_EQ(narrow(freeSpace::asked[0]), narrow(row.asked)) << narrow(row.field);
     }
     // A query that fails still lets the installation go on.
     freeSpace::answer = -1.0;
-    form.edProgramPath->SetText(root + L"a\\new\\");
+    controls(form).edProgramPath->SetText(root + L"a\\new\\");
     EXPECT_TRUE(form.checkDiskSpace(20));
     removeTree(root);
 }
@@ -328,12 +345,12 @@ TEST_F(WizardForm, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
     TmainDlg form;
     form.privileges = 0;
     form.FormShow(&form);
-    ASSERT_FALSE(DirectoryExists(form.edProgramPath->Text()));
+    ASSERT_FALSE(DirectoryExists(controls(form).edProgramPath->Text()));
     EXPECT_TRUE(form.checkDiskSpace(20));
     ASSERT_EQ(freeSpace::asked.size(), 1u);
     std::wstring asked = freeSpace::asked[0];
     EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
-    EXPECT_EQ(narrow(form.edProgramPath->Text().substr(0, asked.size())), narrow(asked));
+    EXPECT_EQ(narrow(controls(form).edProgramPath->Text().substr(0, asked.size())), narrow(asked));
 }
 
 // ---- a typed folder in the folder dialog -----------------------------------
@@ -383,10 +400,10 @@ TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOp
         folderDialog::typed = row.typed;
         folderDialog::answers.clear();
         TmainDlg form;
-        form.edProgramPath->SetText(before);
-        form.btnGetInstallFolderClick(form.btnGetInstallFolder);
+        controls(form).edProgramPath->SetText(before);
+        form.btnGetInstallFolderClick(controls(form).btnGetInstallFolder);
         EXPECT_EQ(folderDialog::answers, row.answers);
-        EXPECT_EQ(narrow(form.edProgramPath->Text()), narrow(row.field));
+        EXPECT_EQ(narrow(controls(form).edProgramPath->Text()), narrow(row.field));
         EXPECT_EQ(folderDialog::flags & (BIF_EDITBOX | BIF_VALIDATE), UINT(BIF_EDITBOX | BIF_VALIDATE));
     }
 }

@@ -1,7 +1,8 @@
-#include "install/Treadstringlistfrominifilesrc.h"
+#include "install/uninstallRecord.h"
 
 #include <windows.h>
 
+#include "system/Handles.h"
 #include "vcl/Dialogs.hpp"
 
 void showIniErrorBox(const UnicodeString& message) { MessageDlg(message, mtError, mbOK, 0); }
@@ -9,26 +10,6 @@ void showIniErrorBox(const UnicodeString& message) { MessageDlg(message, mtError
 TIniErrorReport iniErrorReport = showIniErrorBox;
 
 namespace {
-
-// A file handle, empty at INVALID_HANDLE_VALUE.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
-// True when the text comes back unchanged through the ANSI code page, that is
-// when an ANSI profile file can hold it (no '?' and no best-fit substitutes).
-bool survivesAnsiCodePage(const UnicodeString& text) { return fromAnsi(toAnsi(text)) == text; }
 
 bool hasByteOrderMark(const std::string& bytes) {
     auto startsWith = [&](const char* mark, size_t n) {
@@ -59,8 +40,8 @@ void makeUnicodeProfile(const UnicodeString& fileName) {
     // A name without a folder means the Windows folder to the profile
     // functions but the current folder to CreateFile: leave such files alone.
     if (fileName.find_first_of(L"\\/") == UnicodeString::npos) return;
-    FileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueSnapshotHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxConvertedSize) return;

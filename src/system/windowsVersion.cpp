@@ -1,4 +1,4 @@
-#include "system/Progressdlgsrc.h"
+#include "system/windowsVersion.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "install/Createdesktopicon.h"
+#include "install/shellLink.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -1,5 +1,6 @@
 // Reads a shell link file back through the shell's own link object in this
-// process, not through the program's link writer.
+// process, not through the program's link writer. Unit and end-to-end tests
+// share it.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
@@ -9,8 +10,6 @@
 
 #include "system/ComHolders.h"
 #include "testSupport.h"
-
-namespace inst {
 
 struct LoadedLink {
     bool loaded = false;
@@ -50,5 +49,3 @@ inline LoadedLink loadLink(const std::wstring& path) {
     }
     return out;
 }
-
-}  // namespace inst

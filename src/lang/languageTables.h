@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "lang/Tlanguagesrc.h"
+#include "lang/catalogue.h"
 
 // Replaces the catalogue with the table of the system's default locale:
 // German for exactly 0x0407, English for everything else.

@@ -3,16 +3,18 @@
 #pragma once
 #include "vcl/System.hpp"
 
-class TmainDlg;
+class InstallReporter;
 
 // Writes installDir\arvex.ini, <documents>arvex.ini and <documents>arvex.lsp,
-// each whole, in the ANSI code page with CR LF line ends, logging each in
-// Memo2. A file that cannot be created is logged, shown in an error box and
-// counted in errorCount; the next file is still written.
-void writeSettingsFiles(TmainDlg& form, bool allUsers, const UnicodeString& documents);
+// each whole, in the ANSI code page with CR LF line ends, logging each. A file
+// that cannot be created is logged and reported as an error; the next file is
+// still written. Returns the number of files that failed.
+int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
+                       bool allUsers, const UnicodeString& cadPath);
 
 // Sets the four keys of section "defaults" in installDir\unInstall.ini,
-// keeping everything else in the file. Refused keys are shown, not counted.
+// keeping everything else in the file; an empty value sets no key. Refused
+// keys are shown, not counted.
 void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,
                           const UnicodeString& startMenuPath, const UnicodeString& desktopLink);
 

@@ -1,4 +1,4 @@
-#include "lang/Stringressrc.h"
+#include "lang/languageTables.h"
 
 #include "lang/licenceText.h"
 

@@ -1,0 +1,201 @@
+// The installation run: folders, the seven product files, the settings files,
+// the shortcuts and the uninstall record, each step told to the reporter.
+#include "install/installRun.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "install/shellLink.h"
+#include "install/textFiles.h"
+#include "install/Tzlibwrapper.h"
+#include "lang/catalogue.h"
+#include "payload/payload.h"
+#include "system/Helper.h"
+#include "vcl/SysUtils.hpp"
+
+UnicodeString companyName = L"Pelko IT Solutions LTD";
+UnicodeString productName = L"Arvex";
+
+SpecialFolderFn installSpecialFolder = getSpecialFolderPath;
+
+namespace {
+
+UnicodeString tempPathOf(const TPayloadEntry& e, const InstallFolders& f) {
+    return (e.target == TPayloadTarget::installFolder ? f.installDir : f.documents) + e.tempName;
+}
+
+// Writes one shortcut into `folder`; on failure logs `failureLine` and counts.
+// A folder that the shell could not supply counts as a failed link, unwritten.
+void linkInto(TWinShortCut& shortcuts, TShortcutCfg link, const UnicodeString& folder, bool missing,
+              TMessage failureLine, InstallReporter& reporter, int& failures) {
+    link.folder = folder;
+    if (!missing && shortcuts.createShortcut(link, -1)) return;
+    ++failures;
+    reporter.logLine(stringRes[failureLine]);
+}
+
+}  // namespace
+
+UnicodeString installFolderFor(const UnicodeString& fieldText) {
+    return IncludeTrailingPathDelimiter(fieldText) + companyName + L"\\" + productName + L"\\";
+}
+
+UnicodeString fullInstallField(const UnicodeString& fieldText) {
+    const UnicodeString text = fieldText.empty() ? UnicodeString(L"\\") : fieldText;
+    DWORD n = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return fieldText;
+    UnicodeString full(n, L'\0');
+    n = GetFullPathNameW(text.c_str(), n, &full[0], nullptr);
+    if (n == 0 || n >= full.size()) return fieldText;
+    full.resize(n);
+    return full;
+}
+
+bool hasControlCharacter(const UnicodeString& text) {
+    for (wchar_t c : text)
+        if (c < 0x20) return true;
+    return false;
+}
+
+bool installFolderUsable(const InstallFolders& f) {
+    if (hasControlCharacter(f.installDir)) return false;
+    size_t longest = 0;
+    for (const TPayloadEntry& e : payloadEntries)
+        if (e.target == TPayloadTarget::installFolder) longest = std::max(longest, wcslen(e.tempName));
+    // MAX_PATH counts the terminating zero.
+    if (f.installDir.size() + longest >= MAX_PATH) return false;
+    return lstrcmpiW(f.installDir.c_str(), f.documents.c_str()) != 0;
+}
+
+InstallFolders installFoldersFor(const InstallRequest& request) {
+    const bool allUsers = request.allUsersBox && request.privileges == 1;
+    const UnicodeString levels = companyName + L"\\" + productName;
+    InstallFolders f;
+    f.allUsers = allUsers;
+    f.installDir = installFolderFor(request.installField);
+    // A lone backslash is the shell's "no such folder" (see getSpecialFolderPath).
+    const UnicodeString documents = installSpecialFolder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
+    const UnicodeString programs = installSpecialFolder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
+    const UnicodeString desktop = installSpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
+    f.documents = IncludeTrailingPathDelimiter(documents + levels + L"\\");
+    f.startMenu = programs + levels;
+    f.desktopLink = desktop + productName + L".lnk";
+    f.documentsMissing = documents == L"\\";
+    f.startMenuMissing = programs == L"\\";
+    f.desktopMissing = desktop == L"\\";
+    return f;
+}
+
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter) {
+    if (path.empty()) return false;
+    if (ForceDirectories(path)) return true;
+    reporter.error(stringRes[msgFolderNotCreated] + path + stringRes[msgRestartAsAdministrator]);
+    return false;
+}
+
+bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                        InstallReporter& reporter) {
+    const UnicodeString installed = ChangeFileExt(tempPath, L"");
+    reporter.logLine(stringRes[msgCreatingFile] + installed);
+    if (zlib.writeBufferToFile(data, size, tempPath) > 0 && zlib.decompressFile(tempPath, installed) == 0) {
+        reporter.logLine(stringRes[msgFileOk]);
+        DeleteFileW(tempPath);
+        return true;
+    }
+    reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
+    return false;
+}
+
+InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
+    return runInstallationInto(installFoldersFor(request), request, reporter);
+}
+
+InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
+                                   InstallReporter& reporter) {
+    InstallOutcome outcome;
+    outcome.installDir = f.installDir;
+    reporter.clearLog();
+
+    // A folder that cannot be made has been reported; its files fail later.
+    // One that the shell could not supply is reported the same way but never
+    // made: it would land under the root of the current drive.
+    const struct {
+        UnicodeString path;
+        bool missing;
+        bool make;  // the desktop exists or not; the run makes no folder there
+    } folders[] = {{f.installDir + L"support\\", false, true},
+                   {f.documents, f.documentsMissing, true},
+                   {f.startMenu, f.startMenuMissing, true},
+                   {ExtractFilePath(f.desktopLink), f.desktopMissing && request.desktopIcon, false}};
+    for (const auto& folder : folders) {
+        if (folder.missing) {
+            reporter.error(stringRes[msgFolderNotCreated] + folder.path + stringRes[msgRestartAsAdministrator]);
+            ++outcome.failures;
+        } else if (folder.make && !makeInstallFolder(folder.path, reporter)) {
+            ++outcome.failures;
+        }
+    }
+
+    TZLibWrapper zlib;
+    for (const TPayloadEntry& e : payloadEntries)
+        if (e.target == TPayloadTarget::installFolder || !f.documentsMissing) DeleteFileW(tempPathOf(e, f));
+
+    bool extracted = true;
+    for (const TPayloadEntry& e : payloadEntries) {
+        const UnicodeString tempPath = tempPathOf(e, f);
+        const bool noFolder = e.target == TPayloadTarget::documentsFolder && f.documentsMissing;
+        if (noFolder) {
+            // Logged as a file that cannot be written, without writing it.
+            reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));
+            reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
+        }
+        if (noFolder || !extractProductFile(zlib, e.data, e.size, tempPath, reporter)) {
+            ++outcome.failures;
+            extracted = false;
+            break;
+        }
+    }
+
+    if (extracted) {
+        outcome.failures += writeSettingsFiles(reporter, f.installDir, f.documents, f.allUsers, request.cadPath);
+
+        TShortcutCfg link;
+        link.name = productName;
+        link.target = f.installDir + productName + L".exe";
+        link.iconFile = link.target;
+        link.workingFolder = f.installDir;
+        link.description = companyName + L" " + productName + L" CAD software for ProgeCAD 2013";
+        link.hotkey = 0x0377;  // Ctrl+Shift+F8
+        link.showCommand = SW_SHOWNORMAL;
+        TWinShortCut shortcuts;
+        if (request.desktopIcon)
+            linkInto(shortcuts, link, ExtractFilePath(f.desktopLink), f.desktopMissing, msgDesktopIconFailed,
+                     reporter, outcome.failures);
+        if (request.startMenuItems) {
+            linkInto(shortcuts, link, f.startMenu, f.startMenuMissing, msgStartMenuItemFailed, reporter,
+                     outcome.failures);
+            TShortcutCfg uninstaller = link;
+            uninstaller.target = f.installDir + L"ArvexUninst.exe";
+            uninstaller.name = L"uninstall";
+            uninstaller.workingFolder = L"c:\\";
+            uninstaller.iconFile = uninstaller.target;
+            linkInto(shortcuts, uninstaller, f.startMenu, f.startMenuMissing, msgUninstallerItemFailed, reporter,
+                     outcome.failures);
+        }
+        // The uninstaller removes the program group it is given. The run made
+        // that group in any case, so it names the group even when no
+        // start-menu shortcut was asked for: never a bare "\" or a drive root.
+        // A folder the shell could not supply gets no entry (an empty value
+        // writes none): the uninstaller must not remove "\\Pelko ...".
+        writeUninstallRecord(f.installDir, f.documents,
+                             f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
+                             f.desktopMissing ? UnicodeString() : f.desktopLink);
+        outcome.payloadInstalled = true;
+    }
+
+    reporter.summary(stringRes[outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);
+    return outcome;
+}

@@ -1,0 +1,114 @@
+// The installation run without a window: the folders of the run, the seven
+// product files, the settings files, the shortcuts and the uninstall record.
+// Whoever starts it (the wizard today, an unattended mode later) builds the
+// request and shows what the reporter is told.
+#pragma once
+#include "vcl/System.hpp"
+
+class TZLibWrapper;
+
+// What one run needs, as the user chose it.
+struct InstallRequest {
+    UnicodeString installField;  // the parent folder; companyName and productName go below it
+    UnicodeString cadPath;       // the CAD program's executable, for the documents folder's arvex.ini
+    bool allUsersBox = false;
+    bool desktopIcon = false;
+    bool startMenuItems = false;
+    bool startAfterInstall = false;  // not read by the run; the caller starts the product
+    int privileges = 0;              // 1 with administrator rights, else 0
+};
+
+// Every folder of one run. Folders end in a backslash except startMenu.
+struct InstallFolders {
+    bool allUsers = false;      // all-users box checked and privileges 1
+    UnicodeString installDir;
+    UnicodeString documents;
+    UnicodeString startMenu;    // the program group
+    UnicodeString desktopLink;  // full path of the desktop shortcut
+    // The shell could not supply the special folder under it (it came back
+    // as a lone backslash): the run makes nothing there and names it in no
+    // shortcut or record entry.
+    bool documentsMissing = false;
+    bool startMenuMissing = false;
+    bool desktopMissing = false;
+};
+
+// The special folders that installFoldersFor asks for go through this
+// pointer (getSpecialFolderPath otherwise), so that tests can make the shell
+// fail to supply one.
+using SpecialFolderFn = UnicodeString (*)(int csidl);
+extern SpecialFolderFn installSpecialFolder;
+
+// Where the run tells its user what happens. The wizard appends to its log
+// pane and shows message boxes; an unattended mode writes a log file.
+class InstallReporter {
+public:
+    virtual ~InstallReporter() = default;
+    // The run starts its log: what an earlier run logged is gone.
+    virtual void clearLog() = 0;
+    virtual void logLine(const UnicodeString& line) = 0;
+    // A failure the user must acknowledge (a modal error box in the wizard).
+    virtual void error(const UnicodeString& text) = 0;
+    // The closing summary (an information box in the wizard).
+    virtual void summary(const UnicodeString& text) = 0;
+};
+
+struct InstallOutcome {
+    // All seven product files are in place; only then were the settings
+    // files, the shortcuts and the uninstall record written.
+    bool payloadInstalled = false;
+    // Folders, files and shortcuts that failed in this run. The uninstall
+    // record's failures are shown but not counted.
+    int failures = 0;
+    UnicodeString installDir;
+};
+
+// The folders of a request: companyName and productName below the field's
+// text, and the documents folder, program group and desktop shortcut of the
+// current user, or of all users when the box is checked with privileges 1.
+InstallFolders installFoldersFor(const InstallRequest& request);
+
+// The whole run into the folders of installFoldersFor. Always ends with the
+// summary: message 28 when anything failed, else message 29.
+InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
+
+// The same run into the given folders (tests use folders of their own).
+InstallOutcome runInstallationInto(const InstallFolders& folders, const InstallRequest& request,
+                                   InstallReporter& reporter);
+
+// Creates `path` with its missing parents. False for an empty path (nothing
+// reported) and for a folder that cannot be made (reported as message 19, the
+// path and message 20). Counting the failure is the caller's.
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
+
+// Writes one stored stream to `tempPath` (its name ends in ".zip"), inflates
+// it to the same path without that extension and deletes the temporary file,
+// logging the step. False, with the failure logged, when anything failed; the
+// temporary file then stays. Counting the failure is the caller's.
+bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                        InstallReporter& reporter);
+
+// The field text as a full path, so that the files of the run never hold a
+// relative one (after the elevated relaunch the current folder is the setup
+// program's own). The empty text stands for the root of the current drive.
+// Unchanged when the platform cannot expand it.
+UnicodeString fullInstallField(const UnicodeString& fieldText);
+
+// False when a run into these folders must not start: the installation
+// folder holds a control character (it would reach the settings files as a
+// line break), the longest path the run creates below it (a temporary file
+// in "support") does not fit MAX_PATH, or it is the documents folder (the two
+// "arvex.ini" files would be one).
+bool installFolderUsable(const InstallFolders& folders);
+
+// True when the text holds a character below U+0020 (CR, LF, TAB ...).
+bool hasControlCharacter(const UnicodeString& text);
+
+// The installation folder for an install-folder field text: the text with a
+// trailing backslash, then companyName and productName, each followed by one.
+UnicodeString installFolderFor(const UnicodeString& fieldText);
+
+// The two folder levels below the install folder, and the product's file name
+// stem. Set when the program is initialised.
+extern UnicodeString companyName;
+extern UnicodeString productName;

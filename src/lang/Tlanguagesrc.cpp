@@ -1,3 +1,0 @@
-#include "lang/Tlanguagesrc.h"
-
-TStringRes stringRes;

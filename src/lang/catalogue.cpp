@@ -1,0 +1,3 @@
+#include "lang/catalogue.h"
+
+TStringRes stringRes;

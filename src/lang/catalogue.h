@@ -1,0 +1,52 @@
+// The message catalogue: message number to text, in the one language chosen
+// at start-up. Indexing a number without an entry inserts an empty one.
+#pragma once
+#include <map>
+
+#include "vcl/System.hpp"
+
+using TStringRes = std::map<int, UnicodeString>;
+extern TStringRes stringRes;
+
+// The catalogue's messages by name; each value is the message's number.
+// Texts that end or begin with a line break or a blank are meant to be
+// joined directly with a path or another message.
+enum TMessage : int {
+    msgLicence = 0,
+    msgInstallIntoLabel = 1,
+    msgCadProgramLabel = 2,
+    msgDesktopIconBox = 3,
+    msgStartMenuItemBox = 4,
+    msgStartAfterInstallBox = 5,
+    msgBackButton = 6,
+    msgCancelButton = 7,
+    msgContinueButton = 8,
+    msgAgreeBox = 9,
+    msgInstallButton = 10,
+    msgFinishButton = 11,
+    msgNotEnoughDiskSpace = 12,       // followed by the free MiB
+    msgCadProgramNotFound = 13,       // the Yes/No question
+    msgInstallFolderNotCreated = 14,
+    msgNotInstalled = 15,
+    msgProductNotStarted = 16,
+    msgNoHtmlOpenCommand = 17,
+    msgSelectFolder = 18,
+    msgFolderNotCreated = 19,         // followed by the path, then msgRestartAsAdministrator
+    msgRestartAsAdministrator = 20,
+    msgCreatingFile = 21,             // followed by the path
+    msgFileOk = 22,
+    msgFileNotCreated = 23,           // followed by the path
+    msgSeeLog = 24,
+    msgDesktopIconFailed = 25,
+    msgStartMenuItemFailed = 26,
+    msgUninstallerItemFailed = 27,
+    msgInstalledWithErrors = 28,
+    msgInstalledSuccessfully = 29,
+    msgProgramRunningBefore = 30,     // followed by the program's path
+    msgProgramRunningAfter = 31,
+    msgInstallForAllUsersBox = 32,
+    // Asked for ahead of the key path in the box about a missing HTML handler
+    // key. No table has it, so the lookup yields the empty text (and leaves
+    // an empty entry); giving it a text in both tables puts a sentence there.
+    msgMissingHtmlKey = 1311,
+};

@@ -1,0 +1,85 @@
+// The catalogue texts that tests expect, in both languages: the one copy
+// for unit and end-to-end tests. Typos and blanks at either end are the
+// program's own; line breaks differ from text to text.
+#pragma once
+#include <map>
+#include <string>
+
+struct ExpectedMessage {
+    const wchar_t* english;
+    const wchar_t* german;
+};
+
+inline const std::map<int, ExpectedMessage>& expectedMessages() {
+    struct Row {
+        int number;
+        const wchar_t* english;
+        const wchar_t* german;
+    };
+    static const Row rows[] = {
+        {1, L"install into : ", L"Installationsverzeichnis : "},
+        {2, L"CAD program : ", L"CAD Programm : "},
+        {3, L"create desktop icon", L"Deskop Icon erzeugen"},
+        {4, L"create start menu item", L"Start Menu Eintrag erzeugen"},
+        {5, L"start Arvex after installation", L"Arvex nach der Installation starten"},
+        {6, L"back", L"zur\u00fcck"},
+        {7, L"cancel", L"Abbruch"},
+        {8, L"continue", L"weiter"},
+        {9, L"I agree", L"Ich stimme der Lizenzvereinbarung zu"},
+        {10, L"install", L"installieren"},
+        {11, L"finish", L"fertig"},
+        {12, L"insufficient disk space available, 20 MB needed, available disk space : ",
+         L"zuwenig Speicherplatz vorhanden, 20 MB werden ben\u00f6tigt, vorhanden sind : "},
+        {13, L"CAD program was not found, continue anyway ?",
+         L"CAD Programm nicht gefunden, Arvex trotzdem installieren ?"},
+        {14, L"Install directory does not exist and cannot be created, aborted !",
+         L"Installationsverzeichnis exisitert nicht und konnte nicht erstellt werden, "
+         L"Vorgang abgebrochen !"},
+        {15, L"unable to install Arvex software, you probably need administrator privileges, "
+         L"please restart installer as administrator !",
+         L"Die Arvex Software kann nicht installiert werden, da Sie nicht \u00fcber die "
+         L"ben\u00f6tigten Rechte verf\u00fcgen.\r\n"
+         L"Bitte starten Sie das Installationsprogramm erneut mit Administrator - Rechten !"},
+        {16, L"unable to start Arvex software, please check installation path !",
+         L"Die Arvex Software konnte nicht gestartet werden, bitte \u00fcberpr\u00fcfen "
+         L"Sie das Installationsverzeichnis !"},
+        {17, L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command",
+         L"Der Registry Schl\u00fcssel\n"
+         L"HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command\n"
+         L"konnte nicht gefunden werden !"},
+        {18, L"select folder", L"Verzeichnis w\u00e4hlen"},
+        {19, L"unable to create directory \r\n", L"Verzeichnis konnte nicht erstellt werden : \r\n"},
+        {20, L"\nplease restart with administrator privileges !",
+         L"\r\nbitte starten Sie das Programm erneut mit Administrator - Rechten !"},
+        {21, L"creating file : ", L"Datei wird erzeugt : "},
+        {22, L"---> ok", L"---> erfolgreich"},
+        {23, L"unable to create file :\r\n", L"Datei konnte nicht erzeugt werden :\r\n"},
+        {24, L"---> ERROR : look at log file !",
+         L"---> FEHLER : weitere Infos sehen Sie im Log - fenster !"},
+        {25, L"---> ERROR : unable to create desktop icon !",
+         L"---> FEHLER : Desktop Icon konnte nicht erzeugt werden !"},
+        {26, L"---> ERROR : unable to create start menu item !",
+         L"---> FEHLER : Start Menu Eintrag im Start Men\u00fc konnte nicht erzeugt werden !"},
+        {27, L"---> ERROR : unable to add uninstaller item to start menu !",
+         L"---> FEHLER : Uninstaller Eintrag im Start Men\u00fc konnte nicht erzeugt werden !"},
+        {28, L"errors occured during installation, please check the installation log",
+         L"Es traten Fehler w\u00e4hrend der Installation auf !"},
+        {29, L"Arvex was installed successfully !", L"Arvex Software wurde erfolgreich installiert !"},
+        {30, L"it seems that \r\n", L"Anscheinend l\u00e4uft das Programm : \r\n"},
+        {31, L"\r\nis running and must be terminated first !",
+         L"\r\nnoch und muss erst beendet werden ! "},
+        {32, L"install for all uses", L"f\u00fcr alle Benutzer installieren"},
+    };
+    static const std::map<int, ExpectedMessage> table = [] {
+        std::map<int, ExpectedMessage> out;
+        for (const Row& r : rows) out[r.number] = {r.english, r.german};
+        return out;
+    }();
+    return table;
+}
+
+// Message `number` (1 to 32) in English or German.
+inline std::wstring expectedMessage(int number, bool german) {
+    const ExpectedMessage& m = expectedMessages().at(number);
+    return german ? m.german : m.english;
+}
