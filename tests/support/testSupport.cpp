@@ -34,8 +34,11 @@ std::wstring freshTempDir(const std::wstring& tag) {
 }
 
 std::string readFileBytes(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+    // Sharing delete too: fixtures write their records under another name and
+    // rename them, and the renaming process holds the file open with delete
+    // access for a moment after the new name appears.
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return std::string();
     std::string out;
     char buf[65536];
