@@ -33,10 +33,7 @@ endforeach()
 
 # The probe narrows the DLL search with the program's own code.
 target_link_libraries(dllSearchProbe PRIVATE arvex_core)
-# A DLL that leaves a file behind when it is loaded; tests plant copies of it
-# under system DLL names.
-add_library(markerDll SHARED tests/fixtures/dll/markerDll.c)
-set_target_properties(markerDll PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fixtures)
+# The marker DLL (cmake/testPrograms.cmake) is planted by the tests.
 list(APPEND ARVEX_FIXTURES markerDll)
 
 # Unit tests: one exe per tests/unit/*_test.cpp.
@@ -99,6 +96,8 @@ InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
 InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
 set(ARVEX_SHIPPED_install_lang_e2e "InstallLanguage.ASuccessfulRunLogsItsTwentyLinesAndSaysSo")
 set(ARVEX_SHIPPED_guard_e2e "*")
+set(ARVEX_SHIPPED_dll_planting_e2e "PlantedDlls.*")
+set(ARVEX_SHIPPED_wizard_keyboard_e2e "WizardKeyboard.EnterWalksFromTheAgreementThroughTheInstallationToFinish")
 set(ARVEX_SHIPPED_contact_links_e2e "*")
 set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)

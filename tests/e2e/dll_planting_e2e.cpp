@@ -30,7 +30,8 @@ public:
         CreateDirectoryW(current_.c_str(), nullptr);
         exe_ = download_ + program.substr(program.find_last_of(L'\\') + 1);
         ok_ = CopyFileW(program.c_str(), exe_.c_str(), FALSE) != FALSE;
-        const std::wstring marker = buildDir() + L"\\fixtures\\markerDll.dll";
+        // Of the program's own bitness: a DLL of the other kind is never loaded.
+        const std::wstring marker = e2e::programTree() + L"\\fixtures\\markerDll.dll";
         for (const wchar_t* name : kPlantedNames)
             for (const std::wstring& folder : {download_, current_})
                 ok_ = ok_ && CopyFileW(marker.c_str(), (folder + name).c_str(), FALSE) != FALSE;
