@@ -109,14 +109,36 @@ if(NOT ARVEX_PAYLOAD_DIR)
   target_compile_definitions(arvex_payload INTERFACE ARVEX_PAYLOAD_STANDINS)
 endif()
 
-# For test builds of the setup program, linked instead of arvex_payload: entry
-# 1 (tolvaPrefs.dll) claims only the first half of its stream, so the first
-# file installs and the second fails as a truncated stream.
-add_library(arvex_payload_truncated STATIC EXCLUDE_FROM_ALL src/payload/payload.cpp
-            ${payload_blobs} ${ARVEX_PAYLOAD_OUT}/payloadSizes.h)
-target_compile_definitions(arvex_payload_truncated PRIVATE ARVEX_PAYLOAD_TRUNCATED_ENTRY=1)
-target_include_directories(arvex_payload_truncated PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                           PUBLIC ${ARVEX_PAYLOAD_OUT})
+# Payloads for test builds of the setup program, linked instead of
+# arvex_payload; tools/payload/testVariant.py makes them from the good streams.
+# arvex_payload_truncated: entry 1 (tolvaPrefs.dll) embeds only the first half
+# of its stream and its table entry describes that half, so the check before
+# the first write passes, the first file installs and the second fails as a
+# truncated stream. arvex_payload_damaged: entry 2 (Arvex.exe) has one byte
+# of the middle of its stream inverted while its table entry describes the
+# good stream, so the run must refuse before it writes anything.
+set(payload_ids "")
+foreach(i RANGE 0 12 2)
+  list(GET payload_files ${i} id)
+  list(APPEND payload_ids ${id})
+endforeach()
+function(arvex_payload_variant name how id)
+  set(out ${ARVEX_PAYLOAD_OUT}/${name})
+  add_custom_command(
+    OUTPUT ${out}/payloadBlobs.s ${out}/payloadSizes.h ${out}/${id}.z
+    COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/testVariant.py ${ARVEX_PAYLOAD_OUT} ${out}
+            --symbol-prefix=${payload_symbol_prefix} --${how}=${id} ${payload_ids}
+    DEPENDS ${ARVEX_PAYLOAD_TOOLS}/testVariant.py ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${payload_streams}
+    COMMENT "Making the ${name} test payload"
+    VERBATIM)
+  set_source_files_properties(${out}/payloadBlobs.s PROPERTIES OBJECT_DEPENDS "${payload_streams};${out}/${id}.z")
+  add_library(arvex_payload_${name} STATIC EXCLUDE_FROM_ALL src/payload/payload.cpp
+              ${out}/payloadBlobs.s ${out}/payloadSizes.h)
+  target_include_directories(arvex_payload_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                             PUBLIC ${out})
+endfunction()
+arvex_payload_variant(truncated cut tolvaPrefs_dll)
+arvex_payload_variant(damaged damage Arvex_exe)
 
 # Resources have no payload part; kept for the resource script's dependencies.
 set(ARVEX_RESOURCE_DEPENDS "")

@@ -17,7 +17,8 @@ function(arvex_discover target)
 endfunction()
 
 # Test builds of the program: cmake/testPrograms.cmake.
-set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated)
+set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated
+    arvexInst-damaged)
 
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)
@@ -92,6 +93,7 @@ set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLi
 InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\
 InstallRun.LeavesNothingInTheRegistry")
 set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesItsZipAndAGoodRunCleansUp:\
+InstallFailures.DamagedStreamIsRefusedBeforeAnythingOnDiskChanges:\
 InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
 InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
 set(ARVEX_SHIPPED_install_lang_e2e "InstallLanguage.ASuccessfulRunLogsItsTwentyLinesAndSaysSo")

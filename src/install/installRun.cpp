@@ -4,9 +4,11 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include "install/shellLink.h"
 #include "install/textFiles.h"
@@ -109,6 +111,17 @@ bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size,
     return false;
 }
 
+bool payloadIntact(const TPayloadEntry& e) {
+    if (e.end - e.data != e.size || e.size < 0) return false;
+    // crc32 takes at most a uInt at a time; the streams are far smaller.
+    return crc32(crc32(0L, Z_NULL, 0), e.data, static_cast<uInt>(e.size)) == e.crc;
+}
+
+bool payloadIntact() {
+    return std::all_of(std::begin(payloadEntries), std::end(payloadEntries),
+                       [](const TPayloadEntry& e) { return payloadIntact(e); });
+}
+
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
     return runInstallationInto(installFoldersFor(request), request, reporter);
 }
@@ -118,6 +131,14 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
     InstallOutcome outcome;
     outcome.installDir = f.installDir;
     reporter.clearLog();
+
+    if (!payloadIntact()) {
+        reporter.logLine(stringRes[msgSetupFileDamaged]);
+        reporter.error(stringRes[msgSetupFileDamaged]);
+        outcome.failures = 1;
+        reporter.summary(stringRes[msgInstalledWithErrors]);
+        return outcome;
+    }
 
     // A folder that cannot be made has been reported; its files fail later.
     // One that the shell could not supply is reported the same way but never

@@ -6,6 +6,7 @@
 #include "vcl/System.hpp"
 
 class TZLibWrapper;
+struct TPayloadEntry;
 
 // What one run needs, as the user chose it.
 struct InstallRequest {
@@ -69,12 +70,22 @@ struct InstallOutcome {
 InstallFolders installFoldersFor(const InstallRequest& request);
 
 // The whole run into the folders of installFoldersFor. Always ends with the
-// summary: message 28 when anything failed, else message 29.
+// summary: message 28 when anything failed, else message 29. A damaged
+// payload (see payloadIntact) is reported before anything is written and
+// ends the run there, as a failed one.
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
 
 // The same run into the given folders (tests use folders of their own).
 InstallOutcome runInstallationInto(const InstallFolders& folders, const InstallRequest& request,
                                    InstallReporter& reporter);
+
+// True when the bytes the program carries for this entry are those the build
+// recorded: the same length and the same CRC-32. Checked for all seven before
+// the run touches any folder or file, so that a damaged setup file writes
+// nothing (zlib's own check would fail only after the bad bytes were written).
+bool payloadIntact(const TPayloadEntry& entry);
+// payloadIntact for all seven entries.
+bool payloadIntact();
 
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as message 19, the

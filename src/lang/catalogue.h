@@ -45,6 +45,7 @@ enum TMessage : int {
     msgProgramRunningBefore = 30,     // followed by the program's path
     msgProgramRunningAfter = 31,
     msgInstallForAllUsersBox = 32,
+    msgSetupFileDamaged = 33,         // a payload stream fails its check; nothing was written
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

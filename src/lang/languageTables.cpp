@@ -71,6 +71,10 @@ const Message kMessages[] = {
     {31, L"\r\nis running and must be terminated first !",
      L"\r\nnoch und muss erst beendet werden ! "},
     {32, L"install for all uses", L"f\u00fcr alle Benutzer installieren"},
+    {33, L"---> ERROR : the setup file is damaged, nothing was installed. "
+         L"Please download the setup file again !",
+     L"---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
+     L"Bitte laden Sie die Setup-Datei erneut herunter !"},
     {1001, L"O.K.", L"O.K."},
     {1002, L"Cancel", L"Cancel"},
     {1003, L"Yes", L"Yes"},

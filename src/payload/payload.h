@@ -10,7 +10,12 @@ enum class TPayloadTarget {
 
 struct TPayloadEntry {
     const unsigned char* data;  // first byte of the stream
-    int size;                   // exact length of the stream in bytes
+    const unsigned char* end;   // just past the last byte the program carries
+    // What the build recorded from the good stream: its exact length in bytes
+    // and the CRC-32 (zlib's crc32) of those bytes. The run checks the
+    // carried bytes against both before it writes anything.
+    int size;
+    unsigned long crc;
     // Name relative to the target folder with ".zip" appended, e.g.
     // L"support\\kerfset.shx.zip"; the installed name drops that last
     // extension. The file holds the raw zlib stream, not a ZIP archive.

@@ -108,7 +108,10 @@ void TmainDlg::btnOKClick(TObject*) {
         if (cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath)) {
             if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
         }
-        if (!installFolderUsable(folders) || (!DirectoryExists(installDir) && !ForceDirectories(installDir))) {
+        // A damaged setup file must not even make the installation folder:
+        // the run then refuses before it writes anything and fails.
+        if (payloadIntact() &&
+            (!installFolderUsable(folders) || (!DirectoryExists(installDir) && !ForceDirectories(installDir)))) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }

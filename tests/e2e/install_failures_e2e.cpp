@@ -2,6 +2,8 @@
 // makes one path unusable on disk (a folder or a file where the run needs the
 // other) and checks the log, the boxes in their order, the result (the
 // "finish" page, or message 15 and the end of the program) and what is left.
+#include <algorithm>
+
 #include "installRunSupport.h"
 
 using namespace inst;
@@ -118,10 +120,11 @@ TEST_F(InstallFailures, SupportFolderCannotBeMadeAndItsFirstFileFails) {
     expectNothingBeyondTheFolders(runFolders(true));
 }
 
-// A cut-short stream (a test build of the program): the log names the
-// temporary file, which stays with the part of the stream; the installed file
-// holds what was inflated so far. A later good run starts from fresh
-// temporary files and leaves none.
+// A cut-short stream (a test build of the program whose table describes the
+// cut stream, so that it passes the check before the first write): the log
+// names the temporary file, which stays with the part of the stream; the
+// installed file holds what was inflated so far. A later good run starts from
+// fresh temporary files and leaves none.
 TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
     TempTree tree(L"install-truncated");
     const std::wstring field = tree.path() + L"\\programs";
@@ -161,6 +164,62 @@ TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
     for (const std::wstring& root : {installDir, f.documents})
         for (const std::wstring& name : listTree(root))
             EXPECT_EQ(name.find(L".zip"), std::wstring::npos) << narrow(root + name);
+}
+
+// A stream that differs from what the build recorded (a test build with one
+// byte changed in the middle of the third file's stream, the first two being
+// good): the run says the setup file is damaged and ends as a failed run
+// before it makes any folder, deletes a left-over temporary file or writes any
+// file. Once on a clean machine, once over the files of an earlier run.
+TEST_F(InstallFailures, DamagedStreamIsRefusedBeforeAnythingOnDiskChanges) {
+    const struct Row {
+        const char* what;
+        bool earlierFiles;
+    } rows[] = {{"clean machine", false}, {"over an earlier installation", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempTree tree(L"install-damaged");
+        const std::wstring field = tree.path() + L"\\programs";
+        const std::wstring installDir = wiz::installFolderBelow(field);
+        const RunFolders f = runFolders(true);
+        std::vector<std::pair<std::wstring, std::string>> earlier;
+        if (row.earlierFiles) {
+            for (const ProductFile& p : productFiles())
+                earlier.push_back({(p.inDocuments ? f.documents : installDir) + p.name, "earlier " + narrow(p.name)});
+            earlier.push_back({installDir + L"tolva.dll.zip", "left over"});
+            earlier.push_back({f.documents + L"TolvaDllDB.sqlite.zip", "left over"});
+            ASSERT_TRUE(makeFolder(installDir + L"support"));
+            ASSERT_TRUE(makeFolder(f.documents));
+            for (const auto& file : earlier) ASSERT_TRUE(writeFileBytes(file.first, file.second));
+        }
+        const std::vector<std::wstring> installTree = listTree(withBackslash(tree.path()));
+
+        RunOptions options;
+        options.exe = e2e::testProgramPath(L"arvexInst-damaged");
+        auto app = optionsPage(options);
+        ASSERT_TRUE(app);
+        clickInstall(*app, field, tree.file(L"icad.exe"));
+        auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
+        ASSERT_TRUE(damaged);
+        app->press(*damaged, wiz::kOK);
+        expectFailedRunEnds(*app, {runMsg(33)});
+
+        // icad.exe is the test's own file, made for the options page.
+        std::vector<std::wstring> expected = installTree;
+        expected.push_back(L"icad.exe");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listTree(withBackslash(tree.path())), expected) << joined(listTree(withBackslash(tree.path())));
+        for (const auto& file : earlier) EXPECT_EQ(readFileBytes(file.first), file.second) << narrow(file.first);
+        if (row.earlierFiles) {
+            EXPECT_EQ(listTree(f.documents), (std::vector<std::wstring>{L"TolvaDllDB.sqlite", L"TolvaDllDB.sqlite.zip"}))
+                << joined(listTree(f.documents));
+        } else {
+            EXPECT_FALSE(exists(f.documents));
+        }
+        EXPECT_FALSE(exists(f.startMenu));
+        EXPECT_FALSE(exists(f.desktopLink));
+        removeProductTraces();
+    }
 }
 
 // A folder where the desktop shortcut must go: that link fails, everything

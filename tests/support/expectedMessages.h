@@ -69,6 +69,9 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {31, L"\r\nis running and must be terminated first !",
          L"\r\nnoch und muss erst beendet werden ! "},
         {32, L"install for all uses", L"f\u00fcr alle Benutzer installieren"},
+        {33, L"---> ERROR : the setup file is damaged, nothing was installed. Please download the setup file again !",
+         L"---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
+         L"Bitte laden Sie die Setup-Datei erneut herunter !"},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -78,7 +81,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 32) in English or German.
+// Message `number` (1 to 33) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

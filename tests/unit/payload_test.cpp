@@ -7,6 +7,7 @@
 #include <string>
 
 #include "install/Tzlibwrapper.h"
+#include "install/installRun.h"
 #include "payload/payload.h"
 #include "payloadSources.h"
 #include "testSupport.h"
@@ -93,6 +94,53 @@ TEST(Payload, EntriesAreCompleteZlibStreamsOfTheirFiles) {
         EXPECT_FALSE(source.empty());
         EXPECT_TRUE(inflated == source) << "inflates to " << inflated.size() << " bytes, file has "
                                         << source.size();
+    }
+}
+
+// The table describes the bytes the program carries, so the check before the
+// first write passes on a good build.
+TEST(Payload, TableRecordsTheLengthAndCrcOfEachCarriedStream) {
+    for (int i = 0; i < payloadEntryCount; ++i) {
+        const TPayloadEntry& e = payloadEntries[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.end - e.data, e.size);
+        EXPECT_EQ(crc32(0L, e.data, static_cast<uInt>(e.size)), e.crc);
+        EXPECT_TRUE(payloadIntact(e));
+    }
+}
+
+// The check against a copy of a real stream: any changed byte (header,
+// deflate data, Adler-32 trailer) or length that differs from the table is
+// refused.
+TEST(PayloadCheck, RefusesAnyStreamThatDiffersFromTheTable) {
+    const TPayloadEntry& real = payloadEntries[0];
+    const std::string good(reinterpret_cast<const char*>(real.data), static_cast<size_t>(real.size));
+    ASSERT_GT(good.size(), 16u);
+    const unsigned long goodCrc = crc32(0L, reinterpret_cast<const Bytef*>(good.data()), static_cast<uInt>(good.size()));
+    enum Change { none, flipByte, carriedShorter, carriedLonger, recordedCrcOff };
+    const struct Row {
+        const char* what;
+        Change change;
+        size_t at;  // the byte for flipByte
+        bool intact;
+    } rows[] = {
+        {"good stream", none, 0, true},
+        {"first byte flipped", flipByte, 0, false},
+        {"one byte flipped in the middle", flipByte, good.size() / 2, false},
+        {"last byte flipped", flipByte, good.size() - 1, false},
+        {"one byte fewer carried than recorded", carriedShorter, 0, false},
+        {"one byte more carried than recorded", carriedLonger, 0, false},
+        {"recorded CRC differs in one bit", recordedCrcOff, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string carried = good + "x";  // room for the longer case
+        carried.resize(good.size() + (row.change == carriedLonger ? 1 : 0) - (row.change == carriedShorter ? 1 : 0));
+        if (row.change == flipByte) carried[row.at] = static_cast<char>(carried[row.at] ^ 0x01);
+        const auto* first = reinterpret_cast<const unsigned char*>(carried.data());
+        TPayloadEntry e{first, first + carried.size(), real.size,
+                        row.change == recordedCrcOff ? goodCrc ^ 0x80000000UL : goodCrc, real.tempName, real.target};
+        EXPECT_EQ(payloadIntact(e), row.intact);
     }
 }
 

@@ -118,7 +118,8 @@ std::wstring programPath(bool traceBuild = false);
 std::wstring fixturePath(const std::wstring& name);
 // Test builds of the program: L"arvexInst-user" (the probe finds no
 // administrator: privilege 0 without "second"), L"arvexInst-truncated" (the
-// second product file's stream is cut short). Both write trace lines to
+// second product file's stream is cut short), L"arvexInst-damaged" (one byte
+// of the third file's stream differs from the table). All write trace lines to
 // LaunchOptions.traceFile when it is set.
 std::wstring testProgramPath(const std::wstring& name);  // e.g. L"recorder" -> ...\fixtures\recorder.exe
 
