@@ -257,12 +257,11 @@ TEST_F(InstallRun, AnEmptyCadFieldGivesAnEmptyCadAppLine) {
     EXPECT_EQ(readFileBytes(runFolders(true).documents + L"arvex.ini"), documentsIni(""));
 }
 
-// No folder name can hold a double quote, so a field with one never gets as
-// far as the run: "install" stops with message 14 and writes nothing, and in
-// particular no script with the quote in its load path.
-TEST_F(InstallRun, AQuoteInTheFolderStopsBeforeTheRun) {
-    TempTree tree(L"install-quote");
-    const std::wstring field = tree.path() + L"\\Arvex \"Test\"\\";
+namespace {
+
+// "install" with this folder text stops with message 14 on the options page,
+// logs nothing and writes nothing: the tree holds only the CAD program.
+void expectStoppedBeforeTheRun(const std::wstring& field, const TempTree& tree) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, cadProgramIn(tree, L"cad"));
@@ -275,8 +274,19 @@ TEST_F(InstallRun, AQuoteInTheFolderStopsBeforeTheRun) {
     EXPECT_FALSE(exists(f.documents));
     EXPECT_FALSE(exists(f.startMenu));
     EXPECT_FALSE(exists(f.desktopLink));
-    // Only the CAD program's folder: no "Arvex Test" or other stand-in name.
     EXPECT_EQ(listTree(tree.path() + L"\\"), (std::vector<std::wstring>{L"cad\\", L"cad\\icad.exe"}));
+}
+
+}  // namespace
+
+// No folder name can hold a double quote, so a field with one never gets as
+// far as the run: "install" stops with message 14 and writes nothing, and in
+// particular no script with the quote in its load path.
+TEST_F(InstallRun, AQuoteInTheFolderStopsBeforeTheRun) {
+    TempTree tree(L"install-quote");
+    const std::wstring field = tree.path() + L"\\Arvex \"Test\"\\";
+    // Only the CAD program's folder: no "Arvex Test" or other stand-in name.
+    expectStoppedBeforeTheRun(field, tree);
 }
 
 // A relative folder text is taken from the program's current folder and
@@ -307,17 +317,5 @@ TEST_F(InstallRun, ATooLongFolderStopsWithMessage14AndWritesNothing) {
     ASSERT_LT(nameLength, 200u);
     const std::wstring field = below + std::wstring(nameLength, L'x');
     ASSERT_EQ(wiz::installFolderBelow(field).size() + 23, 260u);
-    auto app = optionsPage({});
-    ASSERT_TRUE(app);
-    clickInstall(*app, field, cadProgramIn(tree, L"cad"));
-    auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(14));
-    ASSERT_TRUE(box);
-    app->press(*box, wiz::kOK);
-    wiz::expectOptionsPage(*app, 1);
-    EXPECT_EQ(narrow(app->text(L"Memo2")), "");
-    const RunFolders f = runFolders(true);
-    EXPECT_FALSE(exists(f.documents));
-    EXPECT_FALSE(exists(f.startMenu));
-    EXPECT_FALSE(exists(f.desktopLink));
-    EXPECT_EQ(listTree(below), (std::vector<std::wstring>{L"cad\\", L"cad\\icad.exe"}));
+    expectStoppedBeforeTheRun(field, tree);
 }
