@@ -136,6 +136,7 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         reporter.logLine(stringRes[msgSetupFileDamaged]);
         reporter.error(stringRes[msgSetupFileDamaged]);
         outcome.failures = 1;
+        outcome.result = InstallResult::setupFileDamaged;
         reporter.summary(stringRes[msgInstalledWithErrors]);
         return outcome;
     }
@@ -215,6 +216,7 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
                              f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
                              f.desktopMissing ? UnicodeString() : f.desktopLink);
         outcome.payloadInstalled = true;
+        outcome.result = outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
     }
 
     reporter.summary(stringRes[outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);

@@ -54,7 +54,17 @@ public:
     virtual void summary(const UnicodeString& text) = 0;
 };
 
+// How a run ended, as far as a caller that cannot read the log cares.
+enum class InstallResult {
+    installed,            // everything done, no failure
+    installedWithErrors,  // the product files are in place, a later step failed
+    setupFileDamaged,     // a stream failed its check; nothing was written
+    folderNotWritable,    // the installation folder could not be made or written
+    rolledBack,           // a product file could not be put in place; the earlier files are back
+};
+
 struct InstallOutcome {
+    InstallResult result = InstallResult::folderNotWritable;
     // All seven product files are in place; only then were the settings
     // files, the shortcuts and the uninstall record written.
     bool payloadInstalled = false;
