@@ -4,7 +4,7 @@
 # `shipped` names the exe that packaging checks look at.
 add_test(NAME release.configure_needs_the_product_files
          COMMAND ${CMAKE_SOURCE_DIR}/tests/release/releaseConfigure.sh ${CMAKE_SOURCE_DIR}
-                 ${CMAKE_BINARY_DIR}/release-configure ${CMAKE_BINARY_DIR}/generated/buildSettings.h)
+                 ${CMAKE_BINARY_DIR}/release-configure ${CMAKE_BINARY_DIR}/generated/buildSettings.h ${shipped})
 set_tests_properties(release.configure_needs_the_product_files PROPERTIES LABELS release TIMEOUT 300)
 
 # The tree whose exe the signed copy replaces: the product tree where the
