@@ -54,13 +54,8 @@ void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
     wiz::expectInstalledPage(app);
 }
 
-// Nothing of a run outside the installation folder but its empty folders.
 void expectNothingBeyondTheFolders(const RunFolders& f) {
-    EXPECT_TRUE(wiz::folderExists(f.documents));
-    EXPECT_EQ(listTree(f.documents), std::vector<std::wstring>{}) << joined(listTree(f.documents));
-    EXPECT_TRUE(wiz::folderExists(f.startMenu));
-    EXPECT_EQ(listTree(f.startMenu + L"\\"), std::vector<std::wstring>{});
-    EXPECT_FALSE(exists(f.desktopLink));
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
 }
 
 }  // namespace

@@ -216,6 +216,21 @@ inline void expectRecord(const std::wstring& installDir, const std::wstring& doc
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"desktopIcon")), narrow(desktopLink));
 }
 
+// Nothing of a run outside the installation folder but its empty documents
+// folder and program group.
+inline void expectNothingBeyondTheFolders(const std::wstring& documents, const std::wstring& startMenu,
+                                          const std::wstring& desktopLink) {
+    auto isFolder = [](const std::wstring& path) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    EXPECT_TRUE(isFolder(documents)) << narrow(documents);
+    EXPECT_EQ(listTree(documents), std::vector<std::wstring>{}) << joined(listTree(documents));
+    EXPECT_TRUE(isFolder(startMenu)) << narrow(startMenu);
+    EXPECT_EQ(listTree(startMenu + L"\\"), std::vector<std::wstring>{});
+    EXPECT_FALSE(exists(desktopLink));
+}
+
 // A record the run wrote from nothing: its one section with the four keys,
 // in write order.
 inline void expectFreshRecord(const std::wstring& installDir, const std::wstring& documents,

@@ -205,13 +205,8 @@ struct FailureCase {
     std::vector<std::wstring> goodRun() const { return successLog(productFiles(), f.installDir, f.documents, german); }
 };
 
-// Nothing of a run outside the installation folder but its empty folders.
 void expectNothingBeyondTheFolders(const InstallFolders& f) {
-    EXPECT_TRUE(exists(f.documents));
-    EXPECT_EQ(listTree(f.documents), std::vector<std::wstring>{}) << joined(listTree(f.documents));
-    EXPECT_TRUE(exists(f.startMenu));
-    EXPECT_EQ(listTree(f.startMenu + L"\\"), std::vector<std::wstring>{});
-    EXPECT_FALSE(exists(f.desktopLink));
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
 }
 
 // Each case blocks paths with a folder or a file where the run needs the
