@@ -1,6 +1,6 @@
 // Starting the wizard for one installation run and reading what the run
-// left: the options to set before "install", and the checks of the installed
-// files, the settings files and the shortcuts that several tests share.
+// left: the options to set before "install", "install" itself, and the checks
+// of installedProduct.h for the folders of this session.
 #pragma once
 #include <windows.h>
 

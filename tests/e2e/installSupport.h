@@ -1,6 +1,6 @@
-// Shared steps of the installation run's end-to-end tests: the run's log and
-// box texts, the product files and their stand-in sources, the folders a run
-// writes to, and a fixture that leaves none of them behind.
+// Shared steps of the installation run's end-to-end tests: the expectations
+// of installedProduct.h for the program tree and catalogue of this session,
+// the folders a run writes to, and a fixture that leaves none of them behind.
 #pragma once
 #include <windows.h>
 #include <shlobj.h>
