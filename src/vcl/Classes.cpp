@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "vcl/SysUtils.hpp"
+#include "vcl/ownedResources.hpp"
 
 int TStringList::Add(const UnicodeString& line) {
     items_.push_back(line);
@@ -16,9 +17,9 @@ UnicodeString TStringList::Text() const {
 }
 
 void TStringList::SaveToFile(const UnicodeString& fileName) const {
-    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const OwnedFile file(CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
         // The platform library's own wording, which the wizard shows as it is.
         UnicodeString reason = SysErrorMessage(GetLastError());
         throw EFCreateError(L"Datei \"" + fileName + L"\" kann nicht erstellt werden. " + reason);
@@ -26,8 +27,7 @@ void TStringList::SaveToFile(const UnicodeString& fileName) const {
     AnsiString bytes = toAnsi(Text());
     DWORD written = 0;
     BOOL ok = bytes.empty() ||
-              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+              WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     DWORD err = GetLastError();
-    CloseHandle(file);
     if (!ok || written != bytes.size()) throw EInOutError(SysErrorMessage(err), err);
 }

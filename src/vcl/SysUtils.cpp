@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "vcl/ownedResources.hpp"
+
 bool FileExists(const UnicodeString& path) {
     DWORD attr = GetFileAttributesW(path.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
@@ -75,12 +77,12 @@ UnicodeString LowerCase(const UnicodeString& text) {
 }
 
 UnicodeString SysErrorMessage(unsigned long code) {
-    LPWSTR buffer = nullptr;
+    LPWSTR allocated = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    UnicodeString text = n && buffer ? UnicodeString(buffer, n) : UnicodeString();
-    if (buffer) LocalFree(buffer);
+                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
+    const LocalBuffer<wchar_t[]> buffer(allocated);
+    UnicodeString text = n && buffer ? UnicodeString(buffer.get(), n) : UnicodeString();
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
     return text;

@@ -5,17 +5,15 @@
 
 #include <cstdlib>
 
+#include "vcl/ownedResources.hpp"
+
 namespace {
 
 // CommandLineToArgvW treats the first word with the special rules for
 // program paths, exactly as the C runtime does.
 struct ArgList {
-    LPWSTR* argv = nullptr;
-    int argc = 0;
-    ArgList() { argv = CommandLineToArgvW(GetCommandLineW(), &argc); }
-    ~ArgList() { if (argv) LocalFree(argv); }
-    ArgList(const ArgList&) = delete;
-    ArgList& operator=(const ArgList&) = delete;
+    int argc = 0;  // declared first: argv's initialiser writes it
+    LocalBuffer<LPWSTR[]> argv{CommandLineToArgvW(GetCommandLineW(), &argc)};
 };
 
 UnicodeString ownExePath() {

@@ -1,6 +1,6 @@
 // Starting the wizard for one installation run and reading what the run
-// left: the options to set before "install", and the checks of the installed
-// files, the settings files and the shortcuts that several tests share.
+// left: the options to set before "install", "install" itself, and the checks
+// of installedProduct.h for the folders of this session.
 #pragma once
 #include <windows.h>
 
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "installSupport.h"
-#include "linkReader.h"
 
 namespace inst {
 
@@ -77,74 +76,14 @@ inline std::unique_ptr<App> installed(const RunOptions& o, const std::wstring& f
     return app;
 }
 
-// The installation folder's path with forward slashes: the script's load path.
-inline std::wstring forwardSlashes(std::wstring path) {
-    std::replace(path.begin(), path.end(), L'\\', L'/');
-    return path;
-}
-
-inline std::string settingsIni(bool allUsers) {
-    return std::string("[PREFERENCES]\r\nALLUSERS=") + (allUsers ? "1" : "0") + "\r\n";
-}
-
-inline std::string documentsIni(const std::string& ansiCadPath) {
-    return "[PREFERENCES]\r\nEDITOR=\r\nEDITPARAMS=1\r\nASK_INFO=0\r\nUSE_INTERNAL_EDITOR=1\r\nCAD_APP=" + ansiCadPath +
-           "\r\n[DEFAULTS]\r\nACTRECNO=1\r\n";
-}
-
-inline std::string script(const std::string& ansiLoadPath) {
-    return "(vmon)\r\n(arxload \"" + ansiLoadPath + "tolva.dll\")\r\n(princ)\r\n";
-}
-
 // Every product file byte-identical to its source.
 inline void expectProductFiles(const std::wstring& installDir, const std::wstring& documents) {
-    for (const ProductFile& f : productFiles()) {
-        SCOPED_TRACE(narrow(f.name));
-        ASSERT_FALSE(f.source.empty()) << "no source recorded by the build";
-        const std::string want = readFileBytes(f.source);
-        ASSERT_FALSE(want.empty()) << narrow(f.source);
-        const std::string got = readFileBytes((f.inDocuments ? documents : installDir) + f.name);
-        EXPECT_EQ(got.size(), want.size());
-        EXPECT_TRUE(got == want) << "the installed file differs from its source";
-    }
-}
-
-enum class TargetCheck { compare, skip };
-
-// A link with the product's fields and the given target and working folder;
-// the icon is the target's.
-inline void expectLink(const std::wstring& path, const std::wstring& target, const std::wstring& workingFolder,
-                       TargetCheck targetCheck = TargetCheck::compare) {
-    SCOPED_TRACE(narrow(path));
-    LoadedLink link = loadLink(path);
-    ASSERT_TRUE(link.loaded) << "the link cannot be loaded";
-    if (targetCheck == TargetCheck::compare) {
-        EXPECT_EQ(narrow(link.target), narrow(target));
-    }
-    EXPECT_EQ(narrow(link.arguments), "");
-    EXPECT_EQ(narrow(link.workingFolder), narrow(workingFolder));
-    EXPECT_EQ(narrow(link.description), narrow(kDescription));
-    EXPECT_EQ(narrow(link.iconFile), narrow(target));
-    EXPECT_EQ(link.iconIndex, 0);
-    EXPECT_EQ(link.hotkey, kCtrlShiftF8);
-    EXPECT_EQ(link.showCommand, SW_SHOWNORMAL);
-}
-
-inline void expectProductLink(const std::wstring& path, const std::wstring& installDir) {
-    expectLink(path, installDir + L"Arvex.exe", installDir);
-}
-
-inline void expectUninstallerLink(const std::wstring& path, const std::wstring& installDir) {
-    expectLink(path, installDir + L"ArvexUninst.exe", L"c:\\");
+    expectProductFiles(productFiles(), installDir, documents);
 }
 
 // The uninstall record's section "defaults" with its four keys.
 inline void expectRecord(const std::wstring& installDir, const RunFolders& f) {
-    const std::wstring record = installDir + L"unInstall.ini";
-    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"documentsPath")), narrow(f.documents));
-    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"programPath")), narrow(installDir));
-    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"startMenuPath")), narrow(f.startMenu + L"\\"));
-    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"desktopIcon")), narrow(f.desktopLink));
+    expectRecord(installDir, f.documents, f.startMenu, f.desktopLink);
 }
 
 }  // namespace inst

@@ -1,6 +1,6 @@
-// Shared steps of the installation run's end-to-end tests: the run's log and
-// box texts, the product files and their stand-in sources, the folders a run
-// writes to, and a fixture that leaves none of them behind.
+// Shared steps of the installation run's end-to-end tests: the expectations
+// of installedProduct.h for the program tree and catalogue of this session,
+// the folders a run writes to, and a fixture that leaves none of them behind.
 #pragma once
 #include <windows.h>
 #include <shlobj.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "profileReader.h"
+#include "installedProduct.h"
 #include "wizardSupport.h"
 
 namespace inst {
@@ -23,38 +23,9 @@ using wiz::narrow;
 // A catalogue text in the language of this session's locale.
 inline std::wstring runMsg(int number) { return wiz::msg(number); }
 
-inline const std::wstring kCompany = L"Pelko IT Solutions LTD";
-inline const std::wstring kDescription = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
-inline constexpr WORD kCtrlShiftF8 = 0x0377;
-
-// One product file: where it lands and the file it was made from.
-struct ProductFile {
-    std::wstring name;  // relative to its target folder
-    bool inDocuments;   // else in the installation folder
-    std::wstring source;
-};
-
-// The seven product files in extraction order, with their sources as the
-// build recorded them (<build>\payload\payloadSources.h: host paths).
+// The product files of the program tree under test (see productFilesOf).
 inline const std::vector<ProductFile>& productFiles() {
-    static const std::vector<ProductFile> files = [] {
-        std::vector<ProductFile> out = {
-            {L"tolva.dll", false, {}},           {L"tolvaPrefs.dll", false, {}},
-            {L"Arvex.exe", false, {}},           {L"ArvexUninst.exe", false, {}},
-            {L"support\\kerfset.shx", false, {}}, {L"support\\arvex.lin", false, {}},
-            {L"TolvaDllDB.sqlite", true, {}},
-        };
-        const std::string header = readFileBytes(e2e::programTree() + L"\\payload\\payloadSources.h");
-        size_t pos = header.find("arvexPayloadSourceFiles");
-        for (ProductFile& f : out) {
-            size_t open = pos == std::string::npos ? pos : header.find("\"/", pos);
-            if (open == std::string::npos) break;
-            size_t close = header.find('"', open + 1);
-            f.source = hostPathToWindows(header.substr(open + 1, close - open - 1));
-            pos = close + 1;
-        }
-        return out;
-    }();
+    static const std::vector<ProductFile> files = productFilesOf(e2e::programTree());
     return files;
 }
 
@@ -67,8 +38,6 @@ inline std::wstring withBackslash(std::wstring path) {
     if (path.empty() || path.back() != L'\\') path += L'\\';
     return path;
 }
-
-inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The folders of one run, as the shell names them to this process.
 struct RunFolders {
@@ -86,34 +55,6 @@ inline RunFolders runFolders(bool allUsers) {
     return f;
 }
 
-// Every file below `root` (a folder with a trailing backslash), relative to
-// it; folders end in a backslash. Sorted.
-inline std::vector<std::wstring> listTree(const std::wstring& root, const std::wstring& sub = L"") {
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back(sub + name + L"\\");
-            for (auto& inner : listTree(root, sub + name + L"\\")) out.push_back(inner);
-        } else {
-            out.push_back(sub + name);
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-inline std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const auto& n : names) out += narrow(n) + " | ";
-    return out;
-}
-
 // The log pane's text for these lines, each one appended as the run does.
 inline std::wstring logText(const std::vector<std::wstring>& lines) {
     std::wstring out;
@@ -121,45 +62,10 @@ inline std::wstring logText(const std::vector<std::wstring>& lines) {
     return out;
 }
 
-// The twenty lines of a run in which everything succeeds.
+// The twenty lines of a run in which everything succeeds, in the session's
+// catalogue language.
 inline std::vector<std::wstring> successLog(const std::wstring& installDir, const std::wstring& documents) {
-    std::vector<std::wstring> lines;
-    auto file = [&](const std::wstring& path) {
-        lines.push_back(runMsg(21) + path);
-        lines.push_back(runMsg(22));
-    };
-    for (const ProductFile& f : productFiles()) file((f.inDocuments ? documents : installDir) + f.name);
-    file(installDir + L"arvex.ini");
-    file(documents + L"arvex.ini");
-    file(documents + L"arvex.lsp");
-    return lines;
-}
-
-// The text as the ANSI code page holds it; "?" marks what does not fit.
-inline std::string ansi(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-// The platform's reason text for a failed creation of `path` as a new file,
-// as FormatMessage gives it without its line end.
-inline std::wstring createFileReason(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-        CloseHandle(f);
-        return L"<the file could be created>";
-    }
-    DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return text;
+    return successLog(productFiles(), installDir, documents, e2e::germanCatalogue());
 }
 
 // Points the current user's documents and desktop folders at `root`'s

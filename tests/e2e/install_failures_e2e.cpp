@@ -1,7 +1,9 @@
 // Installation runs that fail part-way, through the real program: each case
 // makes one path unusable on disk (a folder or a file where the run needs the
-// other) and checks the log, the boxes in their order, the result (the
-// "finish" page, or message 15 and the end of the program) and what is left.
+// other), or runs a test build with a damaged payload, and checks the log,
+// the boxes in their order, the result (the "finish" page, or message 15 and
+// the end of the program) and what is left. The run's whole failure table is
+// tested without the wizard in tests/unit/installRun_test.cpp.
 #include <algorithm>
 
 #include "installRunSupport.h"
@@ -52,13 +54,8 @@ void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
     wiz::expectInstalledPage(app);
 }
 
-// Nothing of a run outside the installation folder but its empty folders.
 void expectNothingBeyondTheFolders(const RunFolders& f) {
-    EXPECT_TRUE(wiz::folderExists(f.documents));
-    EXPECT_EQ(listTree(f.documents), std::vector<std::wstring>{}) << joined(listTree(f.documents));
-    EXPECT_TRUE(wiz::folderExists(f.startMenu));
-    EXPECT_EQ(listTree(f.startMenu + L"\\"), std::vector<std::wstring>{});
-    EXPECT_FALSE(exists(f.desktopLink));
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
 }
 
 }  // namespace
@@ -89,35 +86,6 @@ TEST_F(InstallFailures, FirstProductFileFailsNothingElseIsWrittenAndTheProgramEn
     EXPECT_EQ(listTree(installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
         << joined(listTree(installDir));
     expectNothingBeyondTheFolders(f);
-}
-
-// A file named like the sub-folder "support": the folder cannot be made
-// (message 19), and the first file that goes there fails.
-TEST_F(InstallFailures, SupportFolderCannotBeMadeAndItsFirstFileFails) {
-    TempTree tree(L"install-support-blocked");
-    const std::wstring field = tree.path() + L"\\programs";
-    const std::wstring installDir = wiz::installFolderBelow(field);
-    ASSERT_TRUE(makeFolder(installDir));
-    ASSERT_TRUE(writeFileBytes(installDir + L"support", "a file, not a folder"));
-    auto app = optionsPage({});
-    ASSERT_TRUE(app);
-    clickInstall(*app, field, tree.file(L"icad.exe"));
-    auto folderBox = wiz::expectBox(*app, wiz::kError, runMsg(19) + installDir + L"support\\" + runMsg(20));
-    ASSERT_TRUE(folderBox);
-    app->press(*folderBox, wiz::kOK);
-
-    std::vector<std::wstring> log = goodFileLines(installDir, 4);
-    log.push_back(runMsg(21) + installDir + L"support\\kerfset.shx");
-    log.push_back(failedFileLine(installDir + L"support\\kerfset.shx.zip"));
-    expectFailedRunEnds(*app, log);
-
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(readFileBytes(installDir + productFiles()[i].name), readFileBytes(productFiles()[i].source))
-            << narrow(productFiles()[i].name);
-    EXPECT_EQ(readFileBytes(installDir + L"support"), "a file, not a folder");
-    EXPECT_FALSE(exists(installDir + L"arvex.ini"));
-    EXPECT_FALSE(exists(installDir + L"unInstall.ini"));
-    expectNothingBeyondTheFolders(runFolders(true));
 }
 
 // A cut-short stream (a test build of the program whose table describes the
@@ -242,90 +210,4 @@ TEST_F(InstallFailures, DesktopLinkFailsAfterAGoodExtraction) {
     expectProductLink(f.startMenu + L"\\Arvex.lnk", installDir);
     expectUninstallerLink(f.startMenu + L"\\uninstall.lnk", installDir);
     expectRecord(installDir, f);
-}
-
-// A file where the program group must go: the folder cannot be made (message
-// 19), and both start-menu links fail, each with its own log line.
-TEST_F(InstallFailures, ProgramGroupCannotBeMadeBothStartMenuLinksFail) {
-    TempTree tree(L"install-group-blocked");
-    const RunFolders f = runFolders(true);
-    ASSERT_TRUE(makeFolder(wiz::shellFolder(CSIDL_COMMON_PROGRAMS) + kCompany));
-    ASSERT_TRUE(writeFileBytes(f.startMenu, "a file, not a folder"));
-    const std::wstring field = tree.path() + L"\\programs";
-    const std::wstring installDir = wiz::installFolderBelow(field);
-    auto app = optionsPage({});
-    ASSERT_TRUE(app);
-    clickInstall(*app, field, tree.file(L"icad.exe"));
-    auto folderBox = wiz::expectBox(*app, wiz::kError, runMsg(19) + f.startMenu + runMsg(20));
-    ASSERT_TRUE(folderBox);
-    app->press(*folderBox, wiz::kOK);
-    std::vector<std::wstring> log = successLog(installDir, f.documents);
-    log.push_back(runMsg(26));
-    log.push_back(runMsg(27));
-    expectRunWithErrorsGoesOn(*app, log);
-
-    EXPECT_EQ(readFileBytes(f.startMenu), "a file, not a folder");
-    expectProductFiles(installDir, f.documents);
-    expectProductLink(f.desktopLink, installDir);
-    expectRecord(installDir, f);
-}
-
-// A folder where a settings file or the script must go: one log line, an
-// error box with the platform's reason, and the run goes on with the next
-// file.
-TEST_F(InstallFailures, ATextFileThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
-    struct Row {
-        const char* what;
-        bool inDocuments;
-        const wchar_t* name;
-        size_t logLine;  // index of its "---> ok" line in a good run's log
-        int failureMessage;
-    };
-    const Row rows[] = {
-        {"settings file in the installation folder", false, L"arvex.ini", 15, 23},
-        {"settings file in the documents folder", true, L"arvex.ini", 17, 23},
-        {"script", true, L"arvex.lsp", 19, 24},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        removeProductTraces();
-        TempTree tree(L"install-textfile-blocked");
-        const std::wstring field = tree.path() + L"\\programs";
-        const std::wstring installDir = wiz::installFolderBelow(field);
-        const RunFolders f = runFolders(true);
-        const std::wstring blocked = (row.inDocuments ? f.documents : installDir) + row.name;
-        ASSERT_TRUE(makeFolder(blocked));
-        const std::wstring reason = createFileReason(blocked);
-        ASSERT_FALSE(reason.empty());
-
-        auto app = optionsPage({});
-        ASSERT_TRUE(app);
-        const std::wstring cad = tree.file(L"icad.exe");
-        clickInstall(*app, field, cad);
-        auto errorBox = wiz::expectBox(
-            *app, wiz::kError,
-            runMsg(23) + blocked + L"\n" + L"Datei \"" + blocked + L"\" kann nicht erstellt werden. " + reason);
-        ASSERT_TRUE(errorBox);
-        app->press(*errorBox, wiz::kOK);
-        std::vector<std::wstring> log = successLog(installDir, f.documents);
-        log[row.logLine] = runMsg(row.failureMessage);
-        expectRunWithErrorsGoesOn(*app, log);
-
-        EXPECT_TRUE(wiz::folderExists(blocked));
-        expectProductFiles(installDir, f.documents);
-        // The other two text files are written whole as ever.
-        const std::pair<std::wstring, std::string> textFiles[] = {
-            {installDir + L"arvex.ini", settingsIni(true)},
-            {f.documents + L"arvex.ini", documentsIni(ansi(cad))},
-            {f.documents + L"arvex.lsp", script(ansi(forwardSlashes(installDir)))},
-        };
-        for (const auto& [path, bytes] : textFiles) {
-            if (path != blocked) {
-                EXPECT_EQ(readFileBytes(path), bytes) << narrow(path);
-            }
-        }
-        expectProductLink(f.desktopLink, installDir);
-        expectProductLink(f.startMenu + L"\\Arvex.lnk", installDir);
-        expectRecord(installDir, f);
-    }
 }

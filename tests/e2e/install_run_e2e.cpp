@@ -1,7 +1,9 @@
 // A full installation through the real program, checked with readers the
 // program did not write: byte comparison for the product and text files, the
 // platform's profile reader for the uninstall record, the shell's link
-// object for the shortcuts, Wine's reg for the registry.
+// object for the shortcuts, Wine's reg for the registry. The run's own cases
+// (the record kept around its keys, an empty CAD path, the text files) are
+// tested without the wizard in tests/unit/installRun_test.cpp.
 #include "installRunSupport.h"
 
 using namespace inst;
@@ -61,18 +63,8 @@ TEST_F(InstallRun, FullInstallationPutsEveryFileAndLinkInPlace) {
     const RunFolders f = runFolders(true);
 
     expectProductFiles(installDir, f.documents);
-    const std::vector<std::wstring> programFiles = {L"Arvex.exe", L"ArvexUninst.exe", L"arvex.ini", L"support\\",
-                                                    L"support\\arvex.lin", L"support\\kerfset.shx", L"tolva.dll",
-                                                    L"tolvaPrefs.dll", L"unInstall.ini"};
-    const std::vector<std::wstring> documentFiles = {L"TolvaDllDB.sqlite", L"arvex.ini", L"arvex.lsp"};
-    // Compared without regard to case, as the file system names them.
-    auto sortedLower = [](std::vector<std::wstring> names) {
-        for (auto& n : names) n = lower(n);
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    EXPECT_EQ(sortedLower(listTree(installDir)), sortedLower(programFiles)) << joined(listTree(installDir));
-    EXPECT_EQ(sortedLower(listTree(f.documents)), sortedLower(documentFiles)) << joined(listTree(f.documents));
+    EXPECT_EQ(lowerSorted(listTree(installDir)), lowerSorted(kInstallFolderFiles)) << joined(listTree(installDir));
+    EXPECT_EQ(lowerSorted(listTree(f.documents)), lowerSorted(kDocumentFiles)) << joined(listTree(f.documents));
 
     // The text files: ANSI, CR LF after every line, nothing else.
     ASSERT_EQ(GetACP(), 1252u) << "the expectations below spell the code page's bytes";
@@ -83,13 +75,7 @@ TEST_F(InstallRun, FullInstallationPutsEveryFileAndLinkInPlace) {
     EXPECT_EQ(lsp, script(ansi(forwardSlashes(installDir))));
     EXPECT_EQ(lsp.find('\\'), std::string::npos) << lsp;
 
-    // The uninstall record: one section with the four keys, in write order.
-    const std::wstring record = installDir + L"unInstall.ini";
-    EXPECT_EQ(profileSections(record), std::vector<std::wstring>{L"defaults"});
-    EXPECT_EQ(profileSection(record, L"defaults"),
-              (std::vector<std::wstring>{L"documentsPath=" + f.documents, L"programPath=" + installDir,
-                                         L"startMenuPath=" + f.startMenu + L"\\",
-                                         L"desktopIcon=" + f.desktopLink}));
+    expectFreshRecord(installDir, f.documents, f.startMenu, f.desktopLink);
 
     expectProductLink(f.desktopLink, installDir);
     EXPECT_EQ(listTree(withBackslash(f.startMenu)), (std::vector<std::wstring>{L"Arvex.lnk", L"uninstall.lnk"}));
@@ -114,28 +100,6 @@ TEST_F(InstallRun, LeavesNothingInTheRegistry) {
         EXPECT_EQ(text.find(L"pelko"), std::wstring::npos);
         EXPECT_EQ(text.find(L"registrycheck"), std::wstring::npos);
     }
-}
-
-TEST_F(InstallRun, AnExistingRecordKeepsItsOtherSectionsAndKeys) {
-    TempTree tree(L"install-record");
-    const std::wstring field = tree.path() + L"\\";
-    const std::wstring installDir = wiz::installFolderBelow(field);
-    ASSERT_TRUE(SHCreateDirectoryExW(nullptr, installDir.c_str(), nullptr) == ERROR_SUCCESS);
-    const std::string before =
-        "[product]\r\nversion=1.0\r\n\r\n[defaults]\r\nprogramPath=C:\\old\\\r\nlanguage=de\r\n"
-        "desktopIcon=C:\\old\\Arvex.lnk\r\n\r\n[uninstall]\r\nkeepData=1\r\n";
-    ASSERT_TRUE(writeFileBytes(installDir + L"unInstall.ini", before));
-
-    auto app = installed({}, field, cadProgramIn(tree, L"cad"));
-    ASSERT_TRUE(app);
-    const RunFolders f = runFolders(true);
-    const std::wstring record = installDir + L"unInstall.ini";
-    EXPECT_EQ(profileSections(record), (std::vector<std::wstring>{L"product", L"defaults", L"uninstall"}));
-    EXPECT_EQ(profileSection(record, L"product"), std::vector<std::wstring>{L"version=1.0"});
-    EXPECT_EQ(profileSection(record, L"uninstall"), std::vector<std::wstring>{L"keepData=1"});
-    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"language")), "de");
-    EXPECT_EQ(profileSection(record, L"defaults").size(), 5u) << joined(profileSection(record, L"defaults"));
-    expectRecord(installDir, f);
 }
 
 // "back" after a run, then a second run into the same folder: every file is
@@ -238,23 +202,6 @@ TEST_F(InstallRun, ANonAnsiFolderReachesTheTextFilesInItsShortForm) {
         expectLink(link, installDir + L"Arvex.exe", installDir, TargetCheck::skip);
     expectLink(f.startMenu + L"\\uninstall.lnk", installDir + L"ArvexUninst.exe", L"c:\\", TargetCheck::skip);
     EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(successLog(installDir, f.documents))));
-}
-
-// An empty CAD field is asked about; installed anyway, the settings file
-// gets the key with nothing after it.
-TEST_F(InstallRun, AnEmptyCadFieldGivesAnEmptyCadAppLine) {
-    TempTree tree(L"install-no-cad");
-    const std::wstring field = tree.path() + L"\\programs";
-    auto app = optionsPage({});
-    ASSERT_TRUE(app);
-    clickInstall(*app, field, L"");
-    auto question = wiz::expectBox(*app, wiz::kError, wiz::msg(13), {wiz::kYes, wiz::kNo});
-    ASSERT_TRUE(question);
-    app->press(*question, wiz::kYes);
-    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
-    ASSERT_TRUE(box);
-    app->press(*box, wiz::kOK);
-    EXPECT_EQ(readFileBytes(runFolders(true).documents + L"arvex.ini"), documentsIni(""));
 }
 
 namespace {

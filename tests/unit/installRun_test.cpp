@@ -1,31 +1,25 @@
-// The installation run without a window: a recording reporter and folders
-// below a temporary folder of the test's own, so nothing outside it is
-// touched and no parallel test can see the run.
+// The installation run without a window: a recording reporter, and the shell's
+// special folders answered by a seam with folders below a temporary folder of
+// the test's own, so nothing outside it is touched and no parallel test can
+// see the run. The end-to-end tests keep a few runs through the wizard.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "expectedMessages.h"
 #include "install/installRun.h"
 #include "install/uninstallRecord.h"
+#include "installedProduct.h"
 #include "lang/languageTables.h"
-#include "payload/payload.h"
-#include "profileReader.h"
 #include "system/Helper.h"
-#include "testSupport.h"
 #include "vcl/SysUtils.hpp"
 
-namespace {
+using namespace inst;
 
-std::string utf8(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
+namespace {
 
 // What the run told its user, in order; each entry begins with its kind.
 struct Recorder : InstallReporter {
@@ -39,14 +33,44 @@ struct Recorder : InstallReporter {
     void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
 };
 
-std::wstring en(int number) { return expectedMessage(number, false); }
-
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
-const wchar_t* const kProductFiles[] = {L"tolva.dll",           L"tolvaPrefs.dll",      L"Arvex.exe",
-                                        L"ArvexUninst.exe",     L"support\\kerfset.shx", L"support\\arvex.lin",
-                                        L"TolvaDllDB.sqlite"};
+const std::vector<ProductFile>& productFiles() {
+    static const std::vector<ProductFile> files = productFilesOf(buildDir());
+    return files;
+}
+
+const std::wstring kLevels = L"Pelko IT Solutions LTD\\Arvex";
+
+// The shell's answers for one test: a lone backslash for the folders in
+// `missing`, else a folder of its own below `root`.
+struct ShellAnswers {
+    static inline std::wstring root;
+    static inline std::vector<int> missing;
+    static UnicodeString folder(int csidl) {
+        for (int m : missing)
+            if (m == csidl) return L"\\";
+        return root + L"shell-" + std::to_wstring(csidl) + L"\\";
+    }
+};
+
+// The special folders a run asks for, the current user's and all users'.
+const int kShellFolders[] = {CSIDL_PERSONAL,         CSIDL_PROGRAMS,        CSIDL_DESKTOP,
+                             CSIDL_COMMON_DOCUMENTS, CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY};
+
+// The folders of a run as the shell's answers spell them, worked out here
+// without installFoldersFor.
+InstallFolders foldersFromTheShell(const std::wstring& installDir, bool allUsers) {
+    InstallFolders f;
+    f.allUsers = allUsers;
+    f.installDir = installDir;
+    f.documents = ShellAnswers::folder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL) + kLevels + L"\\";
+    f.startMenu = ShellAnswers::folder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + kLevels;
+    f.desktopLink = ShellAnswers::folder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP) + L"Arvex.lnk";
+    return f;
+}
+
+const std::wstring kSummaryOk = L"summary: " + expectedMessage(29, false);
 
 class InstallRunTest : public ::testing::Test {
 protected:
@@ -56,197 +80,395 @@ protected:
         iniErrorReport = [](const UnicodeString& text) { iniErrors.push_back(text); };
         iniErrors.clear();
         root = freshTempDir(L"install-run");
-        f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
-        f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
-        f.startMenu = root + L"programs menu\\Pelko IT Solutions LTD\\Arvex";
-        f.desktopLink = root + L"desktop\\Arvex.lnk";
-        makeFolder(root + L"desktop");
+        ShellAnswers::root = root;
+        ShellAnswers::missing.clear();
+        installSpecialFolder = ShellAnswers::folder;
+        freshFolders();
         request.installField = root + L"programs";
         request.cadPath = root + L"cad\\icad.exe";
         request.desktopIcon = true;
         request.startMenuItems = true;
+        request.privileges = 1;
+        f = installFoldersFor(request);
     }
     void TearDown() override {
+        installSpecialFolder = getSpecialFolderPath;
         iniErrorReport = showIniErrorBox;
         removeTree(root);
     }
 
-    // The file lines of a good run: "creating file : " path, then "---> ok".
-    std::vector<std::wstring> goodLines(size_t productFiles, bool textFiles) const {
-        std::vector<std::wstring> lines;
-        auto add = [&](const std::wstring& path) {
-            lines.push_back(en(21) + path);
-            lines.push_back(en(22));
-        };
-        for (size_t i = 0; i < productFiles; ++i) add((i == 6 ? f.documents : f.installDir) + kProductFiles[i]);
-        if (textFiles) {
-            add(f.installDir + L"arvex.ini");
-            add(f.documents + L"arvex.ini");
-            add(f.documents + L"arvex.lsp");
-        }
-        return lines;
+    // Nothing below the root but the shell's empty folders.
+    void freshFolders() {
+        removeTree(root);
+        makeFolder(root);
+        for (int csidl : kShellFolders) makeFolder(ShellAnswers::folder(csidl));
+    }
+
+    // The text files of a good run into `folders`, byte for byte.
+    void expectTextFiles(const InstallFolders& folders) const {
+        EXPECT_EQ(readFileBytes(folders.installDir + L"arvex.ini"), settingsIni(folders.allUsers));
+        EXPECT_EQ(readFileBytes(folders.documents + L"arvex.ini"), documentsIni(ansi(request.cadPath)));
+        EXPECT_EQ(readFileBytes(folders.documents + L"arvex.lsp"), script(ansi(forwardSlashes(folders.installDir))));
     }
 
     static inline std::vector<std::wstring> iniErrors;
     std::wstring root;
-    InstallFolders f;
+    InstallFolders f;  // the folders of `request` as it is after SetUp
     InstallRequest request;
     Recorder reporter;
 };
 
-const std::wstring kSuccess = L"summary: " + en(29);
-const std::wstring kWithErrors = L"summary: " + en(28);
-
-// The link options choose the links; the record always names the program
-// group and the desktop link; the log holds only the file lines.
-TEST_F(InstallRunTest, AGoodRunWritesItsFilesLinksAndRecordAndLogsTwentyLines) {
+// The request chooses the folders (all users' only with the box checked and
+// privilege 1) and the links; the program group is made and the record names
+// it and the desktop link in every case; the log holds the twenty file lines.
+TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
     struct Row {
+        const char* what;
+        bool allUsersBox;
+        int privileges;
         bool desktop, startMenu;
+        bool allUsers;  // what the run must use
     };
-    for (const Row row : {Row{true, true}, Row{false, true}, Row{true, false}, Row{false, false}}) {
-        SCOPED_TRACE(std::to_string(row.desktop) + "/" + std::to_string(row.startMenu));
-        removeTree(root + L"programs");
-        removeTree(root + L"documents");
-        removeTree(root + L"programs menu");
-        DeleteFileW(f.desktopLink.c_str());
+    const Row rows[] = {
+        {"privilege 1, box checked", true, 1, true, true, true},
+        {"privilege 1, box unchecked", false, 1, true, true, false},
+        {"privilege 0, box checked", true, 0, true, true, false},
+        {"privilege 0, box unchecked", false, 0, true, true, false},
+        {"start menu only", true, 1, false, true, true},
+        {"desktop only", true, 1, true, false, true},
+        {"no links", true, 1, false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        freshFolders();
+        request.allUsersBox = row.allUsersBox;
+        request.privileges = row.privileges;
         request.desktopIcon = row.desktop;
         request.startMenuItems = row.startMenu;
         reporter = Recorder();
+        const std::wstring installDir = root + L"programs\\" + kLevels + L"\\";
+        const InstallFolders want = foldersFromTheShell(installDir, row.allUsers);
+        const InstallFolders other = foldersFromTheShell(installDir, !row.allUsers);
 
-        InstallOutcome outcome = runInstallationInto(f, request, reporter);
+        const InstallFolders folders = installFoldersFor(request);
+        EXPECT_EQ(folders.allUsers, row.allUsers);
+        EXPECT_EQ(narrow(folders.documents), narrow(want.documents));
+        EXPECT_EQ(narrow(folders.startMenu), narrow(want.startMenu));
+        EXPECT_EQ(narrow(folders.desktopLink), narrow(want.desktopLink));
+
+        const InstallOutcome outcome = runInstallation(request, reporter);
         EXPECT_TRUE(outcome.payloadInstalled);
         EXPECT_EQ(outcome.failures, 0);
-        EXPECT_EQ(utf8(outcome.installDir), utf8(f.installDir));
-        EXPECT_EQ(reporter.log, goodLines(7, true));
-        EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", kSuccess}));
+        EXPECT_EQ(outcome.result, InstallResult::installed);
+        EXPECT_EQ(narrow(outcome.installDir), narrow(installDir));
+        EXPECT_EQ(reporter.log, successLog(productFiles(), installDir, want.documents, false));
+        EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", kSummaryOk}));
 
-        for (size_t i = 0; i < 7; ++i) {
-            const std::wstring path = (i == 6 ? f.documents : f.installDir) + kProductFiles[i];
-            EXPECT_TRUE(exists(path)) << utf8(path);
-            EXPECT_FALSE(exists(path + L".zip")) << utf8(path);
+        expectProductFiles(productFiles(), installDir, want.documents);
+        EXPECT_EQ(lowerSorted(listTree(installDir)), lowerSorted(kInstallFolderFiles)) << joined(listTree(installDir));
+        EXPECT_EQ(lowerSorted(listTree(want.documents)), lowerSorted(kDocumentFiles))
+            << joined(listTree(want.documents));
+        EXPECT_FALSE(exists(other.documents));
+        expectTextFiles(want);
+
+        EXPECT_EQ(exists(want.desktopLink), row.desktop);
+        if (row.desktop) expectProductLink(want.desktopLink, installDir);
+        EXPECT_FALSE(exists(other.desktopLink));
+        const std::vector<std::wstring> links =
+            row.startMenu ? std::vector<std::wstring>{L"Arvex.lnk", L"uninstall.lnk"} : std::vector<std::wstring>{};
+        ASSERT_TRUE(exists(want.startMenu)) << "the program group is made in every run";
+        EXPECT_EQ(listTree(want.startMenu + L"\\"), links) << joined(listTree(want.startMenu + L"\\"));
+        if (row.startMenu) {
+            expectProductLink(want.startMenu + L"\\Arvex.lnk", installDir);
+            expectUninstallerLink(want.startMenu + L"\\uninstall.lnk", installDir);
         }
-        EXPECT_EQ(readFileBytes(f.installDir + L"arvex.ini"), "[PREFERENCES]\r\nALLUSERS=0\r\n");
-        EXPECT_EQ(readFileBytes(f.documents + L"arvex.ini"),
-                  "[PREFERENCES]\r\nEDITOR=\r\nEDITPARAMS=1\r\nASK_INFO=0\r\nUSE_INTERNAL_EDITOR=1\r\nCAD_APP=" +
-                      utf8(request.cadPath) + "\r\n[DEFAULTS]\r\nACTRECNO=1\r\n");
-        std::wstring loadPath = f.installDir;
-        for (auto& c : loadPath) c = c == L'\\' ? L'/' : c;
-        EXPECT_EQ(readFileBytes(f.documents + L"arvex.lsp"),
-                  "(vmon)\r\n(arxload \"" + utf8(loadPath) + "tolva.dll\")\r\n(princ)\r\n");
+        EXPECT_FALSE(exists(other.startMenu));
 
-        EXPECT_EQ(exists(f.desktopLink), row.desktop);
-        EXPECT_EQ(exists(f.startMenu + L"\\Arvex.lnk"), row.startMenu);
-        EXPECT_EQ(exists(f.startMenu + L"\\uninstall.lnk"), row.startMenu);
-        EXPECT_TRUE(exists(f.startMenu)) << "the program group is made in any case";
-
-        const std::wstring record = f.installDir + L"unInstall.ini";
-        auto value = [&](const wchar_t* key) { return utf8(profileValue(record, L"defaults", key)); };
-        EXPECT_EQ(value(L"documentsPath"), utf8(f.documents));
-        EXPECT_EQ(value(L"programPath"), utf8(f.installDir));
-        EXPECT_EQ(value(L"startMenuPath"), utf8(f.startMenu + L"\\"));
-        EXPECT_EQ(value(L"desktopIcon"), utf8(f.desktopLink));
+        expectFreshRecord(installDir, want.documents, want.startMenu, want.desktopLink);
         EXPECT_TRUE(iniErrors.empty());
     }
 }
 
-// Each case blocks one path with a folder or a file where the run needs the
-// other, and checks the log, the boxes, the count and the result.
+// What one failure case expects; `german` picks the catalogue.
+struct FailureCase {
+    const InstallFolders& f;
+    bool german;
+    std::wstring m(int number) const { return expectedMessage(number, german); }
+    std::wstring failedFile(const std::wstring& tempPath) const { return m(23) + tempPath + m(20); }
+    std::wstring folderBox(const std::wstring& path) const { return L"error: " + m(19) + path + m(20); }
+    // The log lines of the first `count` product files of a good run.
+    std::vector<std::wstring> goodFiles(size_t count) const {
+        std::vector<std::wstring> lines = successLog(productFiles(), f.installDir, f.documents, german);
+        lines.resize(2 * count);
+        return lines;
+    }
+    std::vector<std::wstring> goodRun() const { return successLog(productFiles(), f.installDir, f.documents, german); }
+};
+
+void expectNothingBeyondTheFolders(const InstallFolders& f) {
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
+}
+
+// Each case blocks paths with a folder or a file where the run needs the
+// other, and checks the log, the boxes in their order, the count, the result
+// and what is left on disk; once with each catalogue.
 TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
+    using Lines = std::function<std::vector<std::wstring>(const FailureCase&)>;
     struct Row {
-        const char* name;
-        void (*block)(const InstallFolders&, const std::wstring& root);
-        // The log: good product-file lines, then these.
-        size_t goodFiles;
-        std::vector<std::wstring> (*tail)(const InstallFolders&);
-        std::vector<std::wstring> (*events)(const InstallFolders&);
+        std::string what;
+        std::function<void(const InstallFolders&)> block;
+        Lines log, boxes;  // boxes: the reporter's events between "clear" and the summary
         bool installed;
         int failures;
+        std::function<void(const InstallFolders&)> left;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"a folder where the first temporary file goes",
-         [](const InstallFolders& f, const std::wstring&) { makeFolder(f.installDir + L"tolva.dll.zip"); }, 0,
-         [](const InstallFolders& f) {
-             return std::vector<std::wstring>{
-                 en(21) + f.installDir + L"tolva.dll",
-                 en(23) + f.installDir + L"tolva.dll.zip" + en(20)};
+         [](const InstallFolders& f) { makeFolder(f.installDir + L"tolva.dll.zip"); },
+         [](const FailureCase& c) {
+             return std::vector<std::wstring>{c.m(21) + c.f.installDir + L"tolva.dll",
+                                              c.failedFile(c.f.installDir + L"tolva.dll.zip")};
          },
-         [](const InstallFolders&) { return std::vector<std::wstring>{L"clear", kWithErrors}; }, false, 1},
+         [](const FailureCase&) { return std::vector<std::wstring>{}; }, false, 1,
+         [](const InstallFolders& f) {
+             EXPECT_EQ(listTree(f.installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
+                 << joined(listTree(f.installDir));
+             expectNothingBeyondTheFolders(f);
+         }},
         {"a file where the support folder goes",
-         [](const InstallFolders& f, const std::wstring&) {
+         [](const InstallFolders& f) {
              makeFolder(f.installDir);
-             writeFileBytes(f.installDir + L"support", "x");
+             writeFileBytes(f.installDir + L"support", "a file, not a folder");
          },
-         4,
+         [](const FailureCase& c) {
+             std::vector<std::wstring> lines = c.goodFiles(4);
+             lines.push_back(c.m(21) + c.f.installDir + L"support\\kerfset.shx");
+             lines.push_back(c.failedFile(c.f.installDir + L"support\\kerfset.shx.zip"));
+             return lines;
+         },
+         [](const FailureCase& c) { return std::vector<std::wstring>{c.folderBox(c.f.installDir + L"support\\")}; },
+         false, 2,
          [](const InstallFolders& f) {
-             return std::vector<std::wstring>{
-                 en(21) + f.installDir + L"support\\kerfset.shx",
-                 en(23) + f.installDir + L"support\\kerfset.shx.zip" + en(20)};
-         },
-         [](const InstallFolders& f) {
-             return std::vector<std::wstring>{
-                 L"clear",
-                 L"error: " + en(19) + f.installDir + L"support\\" + en(20),
-                 kWithErrors};
-         },
-         false, 2},
+             for (size_t i = 0; i < 4; ++i)
+                 EXPECT_EQ(readFileBytes(f.installDir + productFiles()[i].name),
+                           readFileBytes(productFiles()[i].source))
+                     << narrow(productFiles()[i].name);
+             EXPECT_EQ(readFileBytes(f.installDir + L"support"), "a file, not a folder");
+             EXPECT_FALSE(exists(f.installDir + L"arvex.ini"));
+             EXPECT_FALSE(exists(f.installDir + L"unInstall.ini"));
+             expectNothingBeyondTheFolders(f);
+         }},
         {"no desktop folder",
-         [](const InstallFolders&, const std::wstring& root) { removeTree(root + L"desktop"); }, 7,
-         [](const InstallFolders& f) {
-             std::vector<std::wstring> lines;
-             for (const std::wstring& p : {f.installDir + L"arvex.ini", f.documents + L"arvex.ini",
-                                           f.documents + L"arvex.lsp"}) {
-                 lines.push_back(en(21) + p);
-                 lines.push_back(en(22));
-             }
-             lines.push_back(en(25));
+         [](const InstallFolders& f) { removeTree(ExtractFilePath(f.desktopLink)); },
+         [](const FailureCase& c) {
+             std::vector<std::wstring> lines = c.goodRun();
+             lines.push_back(c.m(25));
              return lines;
          },
-         [](const InstallFolders&) { return std::vector<std::wstring>{L"clear", kWithErrors}; }, true, 1},
-        {"a folder where the script goes",
-         [](const InstallFolders& f, const std::wstring&) { makeFolder(f.documents + L"arvex.lsp"); }, 7,
+         [](const FailureCase&) { return std::vector<std::wstring>{}; }, true, 1,
          [](const InstallFolders& f) {
-             std::vector<std::wstring> lines;
-             for (const std::wstring& p : {f.installDir + L"arvex.ini", f.documents + L"arvex.ini"}) {
-                 lines.push_back(en(21) + p);
-                 lines.push_back(en(22));
-             }
-             lines.push_back(en(21) + f.documents + L"arvex.lsp");
-             lines.push_back(en(24));
+             expectProductFiles(productFiles(), f.installDir, f.documents);
+             expectProductLink(f.startMenu + L"\\Arvex.lnk", f.installDir);
+             expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+         }},
+        {"a file where the program group goes",
+         [](const InstallFolders& f) {
+             makeFolder(ExtractFilePath(f.startMenu));
+             writeFileBytes(f.startMenu, "a file, not a folder");
+         },
+         [](const FailureCase& c) {
+             std::vector<std::wstring> lines = c.goodRun();
+             lines.push_back(c.m(26));
+             lines.push_back(c.m(27));
              return lines;
          },
+         [](const FailureCase& c) { return std::vector<std::wstring>{c.folderBox(c.f.startMenu)}; }, true, 3,
          [](const InstallFolders& f) {
-             return std::vector<std::wstring>{L"clear", L"<error about arvex.lsp>", kWithErrors};
+             EXPECT_EQ(readFileBytes(f.startMenu), "a file, not a folder");
+             expectProductFiles(productFiles(), f.installDir, f.documents);
+             expectProductLink(f.desktopLink, f.installDir);
+             expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+         }},
+        // The desktop link's place a folder, the program group's a file, the
+        // script's a folder: every failure after the extraction in one run.
+        {"everything after the extraction fails",
+         [](const InstallFolders& f) {
+             makeFolder(ExtractFilePath(f.startMenu));
+             writeFileBytes(f.startMenu, "x");
+             makeFolder(f.desktopLink);
+             makeFolder(f.documents + L"arvex.lsp");
          },
-         true, 1},
+         [](const FailureCase& c) {
+             std::vector<std::wstring> lines = c.goodRun();
+             lines[19] = c.m(24);
+             for (int n : {25, 26, 27}) lines.push_back(c.m(n));
+             return lines;
+         },
+         [](const FailureCase& c) {
+             return std::vector<std::wstring>{c.folderBox(c.f.startMenu),
+                                              L"error: " + textFileFailure(c.f.documents + L"arvex.lsp", c.german)};
+         },
+         true, 5,
+         [](const InstallFolders& f) {
+             EXPECT_TRUE(exists(f.desktopLink)) << "the folder in the way stays as it was";
+             expectProductFiles(productFiles(), f.installDir, f.documents);
+             expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+         }},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        removeTree(root);
-        makeFolder(root + L"desktop");
-        row.block(f, root);
-        reporter = Recorder();
-        InstallOutcome outcome = runInstallationInto(f, request, reporter);
-        EXPECT_EQ(outcome.payloadInstalled, row.installed);
-        EXPECT_EQ(outcome.failures, row.failures);
-        std::vector<std::wstring> log = goodLines(row.goodFiles, false);
-        for (const auto& l : row.tail(f)) log.push_back(l);
-        EXPECT_EQ(reporter.log, log);
-        std::vector<std::wstring> events = row.events(f);
-        // The platform's reason text follows the path; only its start is fixed.
-        for (size_t i = 0; i < events.size() && i < reporter.events.size(); ++i) {
-            if (events[i] == L"<error about arvex.lsp>") {
-                const std::wstring start = L"error: " + en(23) + f.documents + L"arvex.lsp\n";
-                EXPECT_EQ(reporter.events[i].compare(0, start.size(), start), 0) << utf8(reporter.events[i]);
-                events[i] = reporter.events[i];
+    // A folder where a settings file or the script goes: its "ok" line
+    // becomes the failure line, its box names the platform's reason, and the
+    // run goes on with the next file.
+    const struct {
+        const char* what;
+        bool inDocuments;
+        const wchar_t* name;
+        size_t okLine;  // index of its "---> ok" line in a good run's log
+        int failureLine;
+    } textFiles[] = {
+        {"settings file in the installation folder", false, L"arvex.ini", 15, 23},
+        {"settings file in the documents folder", true, L"arvex.ini", 17, 23},
+        {"script", true, L"arvex.lsp", 19, 24},
+    };
+    for (const auto& t : textFiles) {
+        auto blocked = [t](const InstallFolders& f) { return (t.inDocuments ? f.documents : f.installDir) + t.name; };
+        const std::wstring cad = request.cadPath;
+        rows.push_back(
+            {std::string("a folder where the ") + t.what + " goes",
+             [blocked](const InstallFolders& f) { makeFolder(blocked(f)); },
+             [t](const FailureCase& c) {
+                 std::vector<std::wstring> lines = c.goodRun();
+                 lines[t.okLine] = c.m(t.failureLine);
+                 return lines;
+             },
+             [blocked](const FailureCase& c) {
+                 return std::vector<std::wstring>{L"error: " + textFileFailure(blocked(c.f), c.german)};
+             },
+             true, 1,
+             [blocked, cad](const InstallFolders& f) {
+                 EXPECT_TRUE(exists(blocked(f)));
+                 expectProductFiles(productFiles(), f.installDir, f.documents);
+                 // The other two text files are written whole as ever.
+                 const std::pair<std::wstring, std::string> written[] = {
+                     {f.installDir + L"arvex.ini", settingsIni(f.allUsers)},
+                     {f.documents + L"arvex.ini", documentsIni(ansi(cad))},
+                     {f.documents + L"arvex.lsp", script(ansi(forwardSlashes(f.installDir)))},
+                 };
+                 for (const auto& [path, bytes] : written) {
+                     if (path != blocked(f)) {
+                         EXPECT_EQ(readFileBytes(path), bytes) << narrow(path);
+                     }
+                 }
+                 expectProductLink(f.desktopLink, f.installDir);
+                 expectProductLink(f.startMenu + L"\\Arvex.lnk", f.installDir);
+                 expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+             }});
+    }
+
+    for (const bool german : {false, true}) {
+        fillStringResFor(german ? 0x0407 : 0x0409);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what + (german ? " (German)" : " (English)"));
+            freshFolders();
+            row.block(f);
+            reporter = Recorder();
+            const InstallOutcome outcome = runInstallationInto(f, request, reporter);
+            const FailureCase c{f, german};
+            EXPECT_EQ(outcome.payloadInstalled, row.installed);
+            EXPECT_EQ(outcome.failures, row.failures);
+            if (row.installed) {
+                EXPECT_EQ(outcome.result, InstallResult::installedWithErrors);
+            } else {
+                EXPECT_NE(outcome.result, InstallResult::installed);
+                EXPECT_NE(outcome.result, InstallResult::installedWithErrors);
             }
+            EXPECT_EQ(reporter.log, row.log(c));
+            std::vector<std::wstring> events = {L"clear"};
+            for (const std::wstring& box : row.boxes(c)) events.push_back(box);
+            events.push_back(L"summary: " + c.m(28));
+            EXPECT_EQ(reporter.events, events);
+            EXPECT_EQ(exists(f.installDir + L"unInstall.ini"), row.installed);
+            row.left(f);
         }
-        EXPECT_EQ(reporter.events, events);
-        EXPECT_EQ(exists(f.installDir + L"unInstall.ini"), row.installed);
     }
 }
 
-// The table of folders: all users only with the box checked and privilege 1;
-// the field gets one backslash before the two levels.
+// A record from an earlier installation keeps its other sections and keys;
+// the run sets its four.
+TEST_F(InstallRunTest, AnExistingRecordKeepsItsOtherSectionsAndKeys) {
+    ASSERT_TRUE(makeFolder(f.installDir));
+    const std::wstring record = f.installDir + L"unInstall.ini";
+    ASSERT_TRUE(writeFileBytes(record,
+                               "[product]\r\nversion=1.0\r\n\r\n[defaults]\r\nprogramPath=C:\\old\\\r\nlanguage=de\r\n"
+                               "desktopIcon=C:\\old\\Arvex.lnk\r\n\r\n[uninstall]\r\nkeepData=1\r\n"));
+    EXPECT_EQ(runInstallationInto(f, request, reporter).result, InstallResult::installed);
+    EXPECT_EQ(profileSections(record), (std::vector<std::wstring>{L"product", L"defaults", L"uninstall"}));
+    EXPECT_EQ(profileSection(record, L"product"), std::vector<std::wstring>{L"version=1.0"});
+    EXPECT_EQ(profileSection(record, L"uninstall"), std::vector<std::wstring>{L"keepData=1"});
+    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"language")), "de");
+    EXPECT_EQ(profileSection(record, L"defaults").size(), 5u) << joined(profileSection(record, L"defaults"));
+    expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+    EXPECT_TRUE(iniErrors.empty());
+}
+
+// An empty CAD path (the user answered the wizard's question with yes): the
+// settings file gets the key with nothing after it.
+TEST_F(InstallRunTest, AnEmptyCadPathGivesAnEmptyCadAppLine) {
+    request.cadPath.clear();
+    EXPECT_EQ(runInstallationInto(f, request, reporter).result, InstallResult::installed);
+    EXPECT_EQ(readFileBytes(f.documents + L"arvex.ini"), documentsIni(""));
+    expectTextFiles(f);
+}
+
+// A special folder that comes back as a lone backslash is reported as a
+// folder that cannot be made and is never turned into a folder under the
+// root of the current drive.
+TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
+    ASSERT_FALSE(exists(L"\\" + kLevels)) << "left over from elsewhere";
+    const std::wstring withErrors = L"summary: " + expectedMessage(28, false);
+
+    ShellAnswers::missing = {CSIDL_PERSONAL};
+    InstallFolders folders = installFoldersFor(request);
+    EXPECT_TRUE(folders.documentsMissing);
+    InstallOutcome outcome = runInstallation(request, reporter);
+    EXPECT_FALSE(outcome.payloadInstalled);
+    EXPECT_EQ(outcome.failures, 2);
+    EXPECT_EQ(reporter.events,
+              (std::vector<std::wstring>{L"clear",
+                                         L"error: " + expectedMessage(19, false) + L"\\" + kLevels + L"\\" +
+                                             expectedMessage(20, false),
+                                         withErrors}));
+    ASSERT_EQ(reporter.log.size(), 14u);
+    EXPECT_EQ(reporter.log[13], expectedMessage(23, false) + L"\\" + kLevels + L"\\TolvaDllDB.sqlite.zip" +
+                                    expectedMessage(20, false));
+    EXPECT_FALSE(exists(L"\\" + kLevels));
+    EXPECT_FALSE(exists(L"\\Pelko IT Solutions LTD"));
+
+    removeTree(root + L"programs");
+    ShellAnswers::missing = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
+    reporter = Recorder();
+    folders = installFoldersFor(request);
+    outcome = runInstallation(request, reporter);
+    EXPECT_TRUE(outcome.payloadInstalled);
+    EXPECT_EQ(outcome.failures, 5);
+    EXPECT_EQ(reporter.events,
+              (std::vector<std::wstring>{
+                  L"clear", L"error: " + expectedMessage(19, false) + L"\\" + kLevels + expectedMessage(20, false),
+                  L"error: " + expectedMessage(19, false) + L"\\" + expectedMessage(20, false), withErrors}));
+    ASSERT_EQ(reporter.log.size(), 23u);
+    EXPECT_EQ(std::vector<std::wstring>(reporter.log.end() - 3, reporter.log.end()),
+              (std::vector<std::wstring>{expectedMessage(25, false), expectedMessage(26, false),
+                                         expectedMessage(27, false)}));
+    const std::wstring record = folders.installDir + L"unInstall.ini";
+    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"programPath")), narrow(folders.installDir));
+    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"startMenuPath")), "<missing>");
+    EXPECT_EQ(narrow(profileValue(record, L"defaults", L"desktopIcon")), "<missing>");
+    EXPECT_FALSE(exists(L"\\" + kLevels));
+    EXPECT_FALSE(exists(L"\\Arvex.lnk"));
+}
+
+// The table of folders with the shell's real answers: all users only with
+// the box checked and privilege 1; the field gets one backslash before the
+// two levels.
 TEST(InstallFolders, AllUsersOnlyWithTheBoxAndPrivilegeOne) {
     struct Row {
         bool box;
@@ -261,27 +483,22 @@ TEST(InstallFolders, AllUsersOnlyWithTheBoxAndPrivilegeOne) {
         r.privileges = row.privileges;
         const InstallFolders f = installFoldersFor(r);
         EXPECT_EQ(f.allUsers, row.allUsers);
-        EXPECT_EQ(utf8(f.installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+        EXPECT_EQ(narrow(f.installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
         auto folder = [](int csidl) {
             wchar_t path[MAX_PATH] = {};
             SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
             return IncludeTrailingPathDelimiter(path);
         };
-        const std::wstring levels = L"Pelko IT Solutions LTD\\Arvex";
-        EXPECT_EQ(utf8(f.documents),
-                  utf8(folder(row.allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL) + levels + L"\\"));
-        EXPECT_EQ(utf8(f.startMenu), utf8(folder(row.allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + levels));
-        EXPECT_EQ(utf8(f.desktopLink),
-                  utf8(folder(row.allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY) + L"Arvex.lnk"));
+        EXPECT_EQ(narrow(f.documents),
+                  narrow(folder(row.allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL) + kLevels + L"\\"));
+        EXPECT_EQ(narrow(f.startMenu), narrow(folder(row.allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + kLevels));
+        EXPECT_EQ(narrow(f.desktopLink),
+                  narrow(folder(row.allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY) + L"Arvex.lnk"));
     }
     InstallRequest r;
     r.installField = L"D:\\Tools\\";
-    EXPECT_EQ(utf8(installFoldersFor(r).installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFoldersFor(r).installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
 }
-
-}  // namespace
-
-namespace {
 
 std::wstring currentFolder() {
     wchar_t buffer[MAX_PATH] = {};
@@ -305,7 +522,8 @@ TEST(InstallField, TheFieldBecomesAFullPath) {
         {L"C:/x/y", L"C:\\x\\y"},
         {L"D:\\Tools\\", L"D:\\Tools\\"},
     };
-    for (const Row& row : rows) EXPECT_EQ(utf8(fullInstallField(row.field)), utf8(row.expected)) << utf8(row.field);
+    for (const Row& row : rows)
+        EXPECT_EQ(narrow(fullInstallField(row.field)), narrow(row.expected)) << narrow(row.field);
 }
 
 TEST(InstallField, FoldersThatARunMustNotUse) {
@@ -335,78 +553,6 @@ TEST(InstallField, FoldersThatARunMustNotUse) {
          L"c:\\USERS\\me\\documents\\Pelko IT Solutions LTD\\Arvex\\", false},
     };
     for (const Row& row : rows) EXPECT_EQ(installFolderUsable(folders(row.installDir)), row.usable) << row.what;
-}
-
-}  // namespace
-
-namespace {
-
-// The shell's answers for one test: a lone backslash for the folders in
-// `missing`, else a folder below `root`.
-struct ShellAnswers {
-    static inline std::wstring root;
-    static inline std::vector<int> missing;
-    static UnicodeString folder(int csidl) {
-        for (int m : missing)
-            if (m == csidl) return L"\\";
-        return root + L"shell-" + std::to_wstring(csidl) + L"\\";
-    }
-};
-
-class SpecialFolderTest : public InstallRunTest {
-protected:
-    void SetUp() override {
-        InstallRunTest::SetUp();
-        ShellAnswers::root = root;
-        installSpecialFolder = ShellAnswers::folder;
-        for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP})
-            makeFolder(root + L"shell-" + std::to_wstring(csidl));
-    }
-    void TearDown() override {
-        installSpecialFolder = getSpecialFolderPath;
-        InstallRunTest::TearDown();
-    }
-};
-
-// A special folder that comes back as a lone backslash is reported as a
-// folder that cannot be made and is never turned into a folder under the
-// root of the current drive.
-TEST_F(SpecialFolderTest, ALoneBackslashIsAFolderThatCannotBeMade) {
-    const std::wstring levels = L"Pelko IT Solutions LTD\\Arvex";
-    ASSERT_FALSE(exists(L"\\" + levels)) << "left over from elsewhere";
-
-    ShellAnswers::missing = {CSIDL_PERSONAL};
-    InstallFolders f = installFoldersFor(request);
-    EXPECT_TRUE(f.documentsMissing);
-    InstallOutcome outcome = runInstallation(request, reporter);
-    EXPECT_FALSE(outcome.payloadInstalled);
-    EXPECT_EQ(outcome.failures, 2);
-    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", L"error: " + en(19) + L"\\" + levels + L"\\" + en(20),
-                                                          kWithErrors}));
-    ASSERT_EQ(reporter.log.size(), 14u);
-    EXPECT_EQ(reporter.log[13], en(23) + L"\\" + levels + L"\\TolvaDllDB.sqlite.zip" + en(20));
-    EXPECT_FALSE(exists(L"\\" + levels));
-    EXPECT_FALSE(exists(L"\\Pelko IT Solutions LTD"));
-
-    removeTree(root + L"programs");
-    ShellAnswers::missing = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
-    reporter = Recorder();
-    f = installFoldersFor(request);
-    outcome = runInstallation(request, reporter);
-    EXPECT_TRUE(outcome.payloadInstalled);
-    EXPECT_EQ(outcome.failures, 5);
-    EXPECT_EQ(reporter.events,
-              (std::vector<std::wstring>{L"clear", L"error: " + en(19) + L"\\" + levels + en(20),
-                                         L"error: " + en(19) + L"\\" + en(20), kWithErrors}));
-    ASSERT_EQ(reporter.log.size(), 23u);
-    EXPECT_EQ(std::vector<std::wstring>(reporter.log.end() - 3, reporter.log.end()),
-              (std::vector<std::wstring>{en(25), en(26), en(27)}));
-    const std::wstring record = f.installDir + L"unInstall.ini";
-    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"programPath")), utf8(f.installDir));
-    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"startMenuPath")), "<missing>");
-    EXPECT_EQ(utf8(profileValue(record, L"defaults", L"desktopIcon")), "<missing>");
-    EXPECT_FALSE(exists(L"\\" + levels));
-    EXPECT_FALSE(exists(L"\\Arvex.lnk"));
 }
 
 }  // namespace
