@@ -102,6 +102,8 @@ set(ARVEX_SHIPPED_dll_planting_e2e "PlantedDlls.*")
 set(ARVEX_SHIPPED_wizard_keyboard_e2e "WizardKeyboard.EnterWalksFromTheAgreementThroughTheInstallationToFinish")
 set(ARVEX_SHIPPED_contact_links_e2e "*")
 set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
+set(ARVEX_SHIPPED_unattended_e2e "Unattended.SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord:\
+Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})

@@ -5,6 +5,8 @@
 
 #include <psapi.h>
 
+#include "smallVolume.h"
+
 using namespace inst;
 using wiz::TempTree;
 
@@ -388,6 +390,23 @@ TEST_F(Unattended, ADamagedSetupFileEndsWithFiveAndWritesNothing) {
     expectFramedLog(lines, 5);
     EXPECT_TRUE(hasLine(lines, runMsg(33))) << dump(lines);
     EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(33))) << dump(lines);
+}
+
+// The wizard's free-space check decides the same without a window.
+TEST_F(Unattended, TooLittleDiskSpaceEndsWithFourBeforeAnythingIsWritten) {
+    wiz::SmallVolume volume;
+    std::string error;
+    if (!volume.mount(error)) GTEST_SKIP() << "no small volume: " << error;
+    const std::wstring field = volume.windowsPath() + L"programs";
+    const Finished f = runWatched(silent(e2e::programPath(), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    ASSERT_TRUE(f.code);
+    EXPECT_EQ(*f.code, 4u);
+    EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
+    EXPECT_TRUE(listTree(volume.windowsPath()).empty()) << joined(listTree(volume.windowsPath()));
+    EXPECT_FALSE(wiz::folderExists(runFolders(true).documents));
+    const auto lines = readLog(logPath_);
+    expectFramedLog(lines, 4);
+    EXPECT_TRUE(hasPrefix(lines, L"box (error): " + runMsg(12))) << dump(lines);
 }
 
 // Interactively /LOG writes the same log beside the wizard: the log pane's
