@@ -23,3 +23,6 @@ set_target_properties(markerDll PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${
 # administrator's (user account control's split token), which Wine never
 # gives; a first run relaunches itself through "runas". Writes trace lines.
 arvex_exe(arvexInst-limited tests/support/limitedAdministrator.cpp tests/support/traceToFile.cpp)
+# arvexInst-refused: the same token, and the user declines the prompt.
+arvex_exe(arvexInst-refused tests/support/limitedAdministrator.cpp tests/support/refusedElevation.cpp
+          tests/support/traceToFile.cpp)

@@ -18,7 +18,7 @@ endfunction()
 
 # Test builds of the program: cmake/testPrograms.cmake.
 set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated
-    arvexInst-damaged arvexInst-limited)
+    arvexInst-damaged arvexInst-limited arvexInst-refused)
 
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)

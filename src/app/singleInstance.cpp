@@ -5,8 +5,9 @@
 const wchar_t setupGuardName[] = L"Global\\PelkoITSolutions.ArvexSetup.Running";
 
 bool TSetupGuard::take() {
-    mutex.reset(CreateMutexW(nullptr, FALSE, setupGuardName));
-    DWORD error = GetLastError();
+    HANDLE made = CreateMutexW(nullptr, FALSE, setupGuardName);
+    const DWORD error = GetLastError();  // read before anything else can change it
+    mutex.reset(made);
     if (mutex && error == ERROR_ALREADY_EXISTS) {
         mutex.reset();
         return false;

@@ -270,6 +270,22 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
     }
 }
 
+// A declined prompt ends the first run with the platform's code for it and
+// installs nothing: there is nobody to ask again.
+TEST_F(Unattended, ARefusedElevationEndsWith1223) {
+    const std::wstring field = tree_.path() + L"\refused";
+    const Finished f =
+        runWatched(silent(e2e::testProgramPath(L"arvexInst-refused"), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    ASSERT_TRUE(f.code);
+    EXPECT_EQ(*f.code, 1223u);
+    EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
+    EXPECT_FALSE(wiz::folderExists(field));
+    const auto lines = readLog(logPath_);
+    expectFramedLog(lines, 1223);
+    EXPECT_TRUE(hasLine(lines, L"elevation: the user refused the elevation")) << dump(lines);
+    EXPECT_FALSE(hasPrefix(lines, L"privilege value")) << dump(lines);
+}
+
 // Wrong or missing words on the command line, and a watched program that
 // runs: the code says it, the log holds what a box would have said, and no
 // window ever opens.
