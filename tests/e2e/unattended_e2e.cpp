@@ -222,6 +222,18 @@ TEST_F(Unattended, SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord) {
     EXPECT_TRUE(hasLine(lines, L"options: current user, no desktop icon, no start menu items")) << dump(lines);
 }
 
+// A log file that cannot be written stops nothing.
+TEST_F(Unattended, AnUnwritableLogFileDoesNotStopTheInstallation) {
+    const std::wstring field = tree_.path() + L"\\no log";
+    const std::wstring args = L"/S \"/DIR=" + field + L"\" \"/LOG=" + tree_.path() + L"\\missing folder\\x.log\"";
+    const Finished f = runWatched(silent(e2e::programPath(), args));
+    ASSERT_TRUE(f.code);
+    EXPECT_EQ(*f.code, 0u);
+    EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
+    EXPECT_TRUE(exists(wiz::installFolderBelow(field) + L"unInstall.ini"));
+    EXPECT_FALSE(wiz::folderExists(tree_.path() + L"\\missing folder"));
+}
+
 // A limited administrator token: the first process relaunches itself through
 // "runas" with every switch, waits for the copy and ends with its code. A
 // value that ends in a backslash inside quotes stays one argument, so the
