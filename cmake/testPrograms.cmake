@@ -18,3 +18,11 @@ endforeach()
 # of its programs' own bitness.
 add_library(markerDll SHARED tests/fixtures/dll/markerDll.c)
 set_target_properties(markerDll PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fixtures)
+
+# arvexInst-limited: the probe finds a limited token whose linked token is an
+# administrator's (user account control's split token), which Wine never
+# gives; a first run relaunches itself through "runas". Writes trace lines.
+arvex_exe(arvexInst-limited tests/support/limitedAdministrator.cpp tests/support/traceToFile.cpp)
+# arvexInst-refused: the same token, and the user declines the prompt.
+arvex_exe(arvexInst-refused tests/support/limitedAdministrator.cpp tests/support/refusedElevation.cpp
+          tests/support/traceToFile.cpp)

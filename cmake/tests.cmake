@@ -18,7 +18,7 @@ endfunction()
 
 # Test builds of the program: cmake/testPrograms.cmake.
 set(ARVEX_TEST_PROGRAMS arvexInst arvexInst-trace arvexInst-user arvexInst-truncated
-    arvexInst-damaged)
+    arvexInst-damaged arvexInst-limited arvexInst-refused)
 
 # Small Windows programs that tests copy, start or watch.
 file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS tests/fixtures/*.cpp)
@@ -102,6 +102,8 @@ set(ARVEX_SHIPPED_dll_planting_e2e "PlantedDlls.*")
 set(ARVEX_SHIPPED_wizard_keyboard_e2e "WizardKeyboard.EnterWalksFromTheAgreementThroughTheInstallationToFinish")
 set(ARVEX_SHIPPED_contact_links_e2e "*")
 set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
+set(ARVEX_SHIPPED_unattended_e2e "Unattended.SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord:\
+Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
 foreach(src ${E2E_TESTS})

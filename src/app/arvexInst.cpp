@@ -9,12 +9,17 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/commandLine.h"
+#include "app/singleInstance.h"
+#include "app/unattended.h"
+#include "lang/catalogue.h"
 #include "lang/languageTables.h"
 #include "system/accountControl.h"
 #include "system/Helper.h"
 #include "system/windowsVersion.h"
 #include "system/Runelevated.h"
 #include "system/SystemLibrary.h"
+#include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
@@ -58,41 +63,106 @@ void runSetup(int privileges) {
     traceLog(L"runSetup(): end", 0);
 }
 
-int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
-    restrictDllSearch();  // before anything can load a DLL by name
-    fillStringRes();
+namespace {
+
+// The interactive first run handed over to its elevated copy and did not
+// wait: the copy writes on in the same log, and its exit code comes last.
+bool handedOver = false;
+
+// The wizard with this privilege value, once this process holds the guard
+// against a second setup; false, after its box, when another one runs.
+bool runGuardedSetup(int privileges, TLogFile& log) {
+    TSetupGuard guard;
+    if (!guard.take()) {
+        MessageDlg(stringRes[msgSetupAlreadyRunning], mtError, mbOK, 0);
+        return false;
+    }
+    log.line(L"wizard with privilege value " + formatInt(privileges));
+    LogReporter logCopy(log);
+    if (log.active()) wizardLogCopy = &logCopy;
+    runSetup(privileges);
+    wizardLogCopy = nullptr;
+    return true;
+}
+
+// The interactive start-up as it always was; a switch only adds the log
+// file, the usage box and the guard against a second setup.
+int runInteractive(const CommandLine& command, TLogFile& log) {
+    if (!command.bad.empty()) {
+        MessageDlg(stringRes[msgUnknownSwitch] + command.bad + L"\r\n\r\n" + stringRes[msgUsage], mtError, mbOK, 0);
+        return exitBadCommandLine;
+    }
+    if (command.help) {
+        MessageDlg(stringRes[msgUsage], mtInformation, mbOK, 0);
+        return 0;
+    }
     if (!checkRunningPrograms()) return -1;
 
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
     traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
     int versionCode = getWindowsVersionCode();
     if (!runningWindowsTakesRelaunchBranch(versionCode)) {
-        runSetup(probeSaysAdministrator() ? 1 : 0);
+        log.line(L"Windows version code " + formatInt(versionCode) + L": versions before user account control");
+        if (!runGuardedSetup(probeSaysAdministrator() ? 1 : 0, log)) return -1;
     } else {
         for (int i = 0; i < ParamCount(); ++i)
             traceLog(L"_tWinMain():_tWinMain start, ParamStr( " + formatInt(i) + L") = " + ParamStr(i), 0);
         if (ParamCount() >= 1 && LowerCase(ParamStr(1)) == L"second") {
+            log.line(L"Windows version code " + formatInt(versionCode) + L": elevated copy (second)");
             traceLog(L"_tWinMain():ENV_MUTEX exists -> second run", 0);
             traceLog(L"_tWinMain():call runSetup()", 0);
-            runSetup(1);
+            if (!runGuardedSetup(1, log)) return -1;
         } else {
+            log.line(L"Windows version code " + formatInt(versionCode) + L": first run");
             traceLog(L"_tWinMain():ENV_MUTEX does not exists -> first run", 0);
             traceLog(L"_tWinMain():call GetProcessElevation()", 0);
             if (probeSaysAdministrator()) {
                 traceLog(L"_tWinMain():GetProcessElevation() returned true", 0);
                 traceLog(L"_tWinMain():call runElevated()", 0);
-                if (!runElevated(L"", L"", L"", L"", L"", L"")) {
+                // Without switches the copy's argument line is the five
+                // default words; switches (the log file) follow them.
+                UnicodeString switches;
+                if (!command.switches.empty()) {
+                    switches = copyParameters(command, log.path());
+                    switches = L"environ" + switches.substr(6);  // "second" is the first word already
+                }
+                log.line(L"elevation: administrator, starting the elevated copy");
+                if (!runElevated(L"", L"", L"", L"", L"", switches)) {
                     traceLog(L"_tWinMain():runElevated() returned false", 0);
                     traceLog(L"_tWinMain():call runSetup()", 0);
-                    runSetup(0);
+                    log.line(L"elevation: the elevated copy was not started");
+                    if (!runGuardedSetup(0, log)) return -1;
+                } else {
+                    log.line(L"elevation: the elevated copy runs the wizard; this process ends with 0");
+                    handedOver = true;
                 }
             } else {
                 traceLog(L"_tWinMain():GetProcessElevation() returned false", 0);
                 traceLog(L"_tWinMain():call runSetup()", 0);
-                runSetup(0);
+                log.line(L"elevation: not an administrator");
+                if (!runGuardedSetup(0, log)) return -1;
             }
         }
     }
     traceLog(L"_tWinMain(): end", 0);
     return 0;
+}
+
+}  // namespace
+
+int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
+    restrictDllSearch();  // before anything can load a DLL by name
+    fillStringRes();
+    const CommandLine command = parseCommandLine(splitArguments(GetCommandLineW()));
+
+    // A log that cannot be written never stops the setup.
+    TLogFile log;
+    log.start(logFilePathFor(command), command.second);
+    log.line(L"command line: " + UnicodeString(GetCommandLineW()));
+    if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
+    const int code = command.unattended ? runUnattended(command, log) : runInteractive(command, log);
+    if (!handedOver)
+        log.line(L"exit code " + formatInt(code) +
+                 (log.failed() ? L" (some lines of this log could not be written)" : L""));
+    return code;
 }

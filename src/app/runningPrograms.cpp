@@ -35,15 +35,20 @@ const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processe
     return nullptr;
 }
 
-bool checkRunningPrograms() {
+std::wstring runningWatchedProgram() {
     TProcInfo procInfo;
     std::vector<std::wstring> processes;
     // A snapshot that cannot be taken never blocks the start.
-    if (!procInfo.getProcessList(processes)) return true;
+    if (!procInfo.getProcessList(processes)) return std::wstring();
     // Empty when unreadable: then no entry is passed over as our own.
     std::wstring ownPath = procInfo.getProcessImageName(procInfo.getOwnProcessId());
     const std::wstring* running = findWatchedProgram(processes, ownPath);
-    if (!running) return true;
-    MessageDlg(stringRes[msgProgramRunningBefore] + *running + stringRes[msgProgramRunningAfter], mtError, mbOK, 0);
+    return running ? *running : std::wstring();
+}
+
+bool checkRunningPrograms() {
+    const std::wstring running = runningWatchedProgram();
+    if (running.empty()) return true;
+    MessageDlg(stringRes[msgProgramRunningBefore] + running + stringRes[msgProgramRunningAfter], mtError, mbOK, 0);
     return false;
 }

@@ -10,3 +10,8 @@
 // `ownPath` (exact comparison, case included). Null when none does.
 const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processes,
                                        const std::wstring& ownPath);
+
+// The image path of the first watched program that runs (the guard's
+// matching on a snapshot of its own), or the empty text when none does or no
+// snapshot can be taken. Shows nothing.
+std::wstring runningWatchedProgram();

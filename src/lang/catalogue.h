@@ -46,6 +46,9 @@ enum TMessage : int {
     msgProgramRunningAfter = 31,
     msgInstallForAllUsersBox = 32,
     msgSetupFileDamaged = 33,         // a payload stream fails its check; nothing was written
+    msgSetupAlreadyRunning = 40,      // a second setup program while one runs
+    msgUsage = 41,                    // the switches and exit codes
+    msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

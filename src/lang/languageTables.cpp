@@ -75,6 +75,40 @@ const Message kMessages[] = {
          L"Please download the setup file again !",
      L"---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
      L"Bitte laden Sie die Setup-Datei erneut herunter !"},
+    {40, L"the setup program is already running, please wait until it has finished !",
+     L"Das Setup Programm l\u00e4uft bereits, bitte warten Sie bis es beendet ist !"},
+    {41, L"arvexInst.exe [/S] [/DIR=folder] [/CAD=path] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
+         L"[/NOSTARTMENU] [/LAUNCH] [/LOG=file] [/?]\r\n"
+         L"\r\n"
+         L"/S, /SILENT, /VERYSILENT : install without any window or box\r\n"
+         L"/DIR=folder : install below this folder\r\n"
+         L"/CAD=path : the CAD program (icad.exe)\r\n"
+         L"/ALLUSERS, /CURRENTUSER : install for all users or the current user\r\n"
+         L"/NODESKTOPICON, /NOSTARTMENU : no desktop icon, no start menu items\r\n"
+         L"/LAUNCH : start Arvex after the installation\r\n"
+         L"/LOG=file : write a log file (unattended: %TEMP%\\arvexInst.log)\r\n"
+         L"/?, /HELP : this text\r\n"
+         L"\r\n"
+         L"Exit codes: 0 installed, 1 installed with errors, 2 bad command line, "
+         L"3 a program is running, 4 not enough disk space, 5 setup file damaged, "
+         L"6 folder not writable, 7 rolled back, 8 setup already running, 1223 elevation refused",
+     L"arvexInst.exe [/S] [/DIR=Ordner] [/CAD=Pfad] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
+     L"[/NOSTARTMENU] [/LAUNCH] [/LOG=Datei] [/?]\r\n"
+     L"\r\n"
+     L"/S, /SILENT, /VERYSILENT : ohne Fenster und Meldungen installieren\r\n"
+     L"/DIR=Ordner : unterhalb dieses Ordners installieren\r\n"
+     L"/CAD=Pfad : das CAD-Programm (icad.exe)\r\n"
+     L"/ALLUSERS, /CURRENTUSER : f\u00fcr alle Benutzer oder den aktuellen Benutzer installieren\r\n"
+     L"/NODESKTOPICON, /NOSTARTMENU : kein Desktop Icon, keine Start Men\u00fc Eintr\u00e4ge\r\n"
+     L"/LAUNCH : Arvex nach der Installation starten\r\n"
+     L"/LOG=Datei : eine Log-Datei schreiben (unbeaufsichtigt: %TEMP%\\arvexInst.log)\r\n"
+     L"/?, /HELP : dieser Text\r\n"
+     L"\r\n"
+     L"Exit-Codes: 0 installiert, 1 installiert mit Fehlern, 2 falsche Befehlszeile, "
+     L"3 ein Programm l\u00e4uft, 4 zu wenig Speicherplatz, 5 Setup-Datei besch\u00e4digt, "
+     L"6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
+     L"1223 Erh\u00f6hung abgelehnt"},
+    {42, L"unknown command line switch : ", L"unbekannter Befehlszeilen Schalter : "},
     {1001, L"O.K.", L"O.K."},
     {1002, L"Cancel", L"Cancel"},
     {1003, L"Yes", L"Yes"},

@@ -9,6 +9,7 @@
 const ElevationApi realElevationApi = {
     ::OpenProcessToken, ::GetTokenInformation, ::CreateWellKnownSid,
     ::CheckTokenMembership, ::IsUserAnAdmin, ::ShellExecuteExW,
+    ::WaitForSingleObject, ::GetExitCodeProcess,
 };
 ElevationApi elevationApi = realElevationApi;
 
@@ -126,4 +127,43 @@ bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString para
     else if (error == ERROR_FILE_NOT_FOUND)
         trace(L"runElevated():The file defined by lpFile was not found and an error message popped up");
     return false;
+}
+
+ElevatedRun runElevatedAndWait(const UnicodeString& exeName, const UnicodeString& params, DWORD* exitCode) {
+    trace(L"runElevatedAndWait():start, exename = " + exeName);
+    trace(L"runElevatedAndWait():start, params  = " + params);
+    size_t cut = exeName.find_last_of(L"\\:");
+    UnicodeString folder = cut == UnicodeString::npos ? UnicodeString() : exeName.substr(0, cut + 1);
+
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // NOASYNC: the start is complete when the call returns, with its handle.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = nullptr;
+    info.lpVerb = L"runas";
+    info.lpFile = exeName.c_str();
+    info.lpParameters = params.c_str();
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!elevationApi.shellExecuteEx(&info)) {
+        DWORD error = GetLastError();
+        trace(L"runElevatedAndWait():ShellExecuteEx() return false");
+        return error == ERROR_CANCELLED ? ElevatedRun::refused : ElevatedRun::failed;
+    }
+    UniqueHandle copy(info.hProcess);
+    // The shell may hand over to a process that already runs (no handle):
+    // then there is nothing to wait for and no code to pass on.
+    if (!copy) {
+        trace(L"runElevatedAndWait():no process handle");
+        return ElevatedRun::failed;
+    }
+    DWORD code = 0;
+    if (elevationApi.waitForSingleObject(copy.get(), INFINITE) != WAIT_OBJECT_0 ||
+        !elevationApi.getExitCodeProcess(copy.get(), &code)) {
+        trace(L"runElevatedAndWait():the copy's end could not be read");
+        return ElevatedRun::failed;
+    }
+    *exitCode = code;
+    trace(L"runElevatedAndWait():return, exit code of the copy read");
+    return ElevatedRun::finished;
 }

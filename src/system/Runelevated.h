@@ -23,6 +23,18 @@ int GetProcessElevation(int* pElevationType, int* pIsAdmin);
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5);
 
+// How an elevated copy that was waited for ended.
+enum class ElevatedRun {
+    finished,  // the copy ran and ended; its exit code is in `exitCode`
+    refused,   // the user declined the elevation prompt (ERROR_CANCELLED)
+    failed,    // the shell could not start it
+};
+
+// Starts `exeName` through "runas" in its own folder with `params` as given,
+// without any window of the shell's own (no error box: nobody may be there to
+// close it), and waits until the copy has ended.
+ElevatedRun runElevatedAndWait(const UnicodeString& exeName, const UnicodeString& params, DWORD* exitCode);
+
 // The platform calls of both operations. Real tokens cannot be made to take
 // the other paths on demand, so tests swap these for scripted ones.
 struct ElevationApi {
@@ -33,6 +45,8 @@ struct ElevationApi {
     BOOL(WINAPI* checkTokenMembership)(HANDLE token, PSID sid, PBOOL isMember);
     BOOL(WINAPI* isUserAnAdmin)();
     BOOL(WINAPI* shellExecuteEx)(SHELLEXECUTEINFOW* info);
+    DWORD(WINAPI* waitForSingleObject)(HANDLE handle, DWORD milliseconds);
+    BOOL(WINAPI* getExitCodeProcess)(HANDLE process, LPDWORD exitCode);
 };
 extern const ElevationApi realElevationApi;
 extern ElevationApi elevationApi;

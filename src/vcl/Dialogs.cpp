@@ -191,7 +191,11 @@ int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMs
     return result > 0 ? static_cast<int>(result) : mrCancel;
 }
 
+TMessageDlgHook messageDlgHook = nullptr;
+
 int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    if (messageDlgHook)
+        if (int answer = messageDlgHook(message, type, buttons)) return answer;
     return showMessageBox(titleFor(type), message, type, buttons);
 }
 

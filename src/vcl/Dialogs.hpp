@@ -15,6 +15,12 @@ enum TModalResult : int { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrYes = 
 // platform's German ones, whatever language the program's texts are in.
 int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 
+// Sees every MessageDlg box before it opens (the log file of a run). A
+// nonzero result is taken as the box's answer and the box does not open at
+// all (a run with nobody to answer it); 0 lets it open.
+using TMessageDlgHook = int (*)(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons);
+extern TMessageDlgHook messageDlgHook;
+
 // The same box with a title of the caller's choosing (the application's error box).
 int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
                    TMsgDlgButtons buttons);

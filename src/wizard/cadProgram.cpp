@@ -55,14 +55,16 @@ UnicodeString cadPathFromCommand(UnicodeString command) {
     return command;
 }
 
-void TmainDlg::findCADProgram() {
+UnicodeString registeredCadProgram() {
     UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     // Control characters never reach a settings file.
     UnicodeString path = cadPathFromCommand(command);
     path.erase(std::remove_if(path.begin(), path.end(), [](wchar_t c) { return c < 0x20; }), path.end());
-    edCADPath->SetText(path);
+    return path;
 }
+
+void TmainDlg::findCADProgram() { edCADPath->SetText(registeredCadProgram()); }
 
 bool acceptsTypedFolder(const UnicodeString& typed) {
     UnicodeString text = withoutOuterBlanks(typed);

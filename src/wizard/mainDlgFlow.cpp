@@ -16,10 +16,6 @@ const wchar_t kFallbackUserName[] = L"user";
 
 WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
 
-namespace {
-constexpr int kNeededSpaceMB = 20;
-}
-
 UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
                                   const UnicodeString& userName) {
     if (privileges == 1) return programFilesFolder;
@@ -34,9 +30,12 @@ UnicodeString logonUserName() {
     return name;
 }
 
+UnicodeString wizardDefaultInstallField(int privileges) {
+    return defaultInstallField(privileges, getProgramFilesFolder(), logonUserName());
+}
+
 void TmainDlg::FormShow(TObject*) {
-    UnicodeString userName = logonUserName();
-    edProgramPath->SetText(defaultInstallField(privileges, getProgramFilesFolder(), userName));
+    edProgramPath->SetText(wizardDefaultInstallField(privileges));
     installDir = installFolderFor(edProgramPath->Text());
     cbInstallForAllUsers->SetChecked(privileges == 1);
     findCADProgram();
@@ -49,15 +48,39 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
     return browseStartFolder(fieldText, fieldText);
 }
 
-bool TmainDlg::checkDiskSpace(int neededMB) {
-    double freeMB = wizardPlatform.getFreeDiskSpaceMB(freeSpaceFolder(edProgramPath->Text()));
+bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB) {
+    double space = wizardPlatform.getFreeDiskSpaceMB(freeSpaceFolder(fieldText));
     // A volume that cannot be asked (no existing ancestor, a missing drive)
     // never stops the installation.
-    if (freeMB == -1.0) return true;
-    if (neededMB <= freeMB) return true;
+    if (space == -1.0) return true;
+    if (neededMB <= space) return true;
+    *freeMB = space;
+    return false;
+}
+
+UnicodeString notEnoughSpaceText(double freeMB) {
     // The figure 20 is part of the message; the free space has two decimals
     // in the user's decimal separator.
-    MessageDlg(stringRes[msgNotEnoughDiskSpace] + FloatToStrF(freeMB, ffFixed, 3, 2), mtError, mbOK, 0);
+    return stringRes[msgNotEnoughDiskSpace] + FloatToStrF(freeMB, ffFixed, 3, 2);
+}
+
+bool cadProgramMissing(const UnicodeString& cadPath) {
+    // A line break in the path would become a line of its own in arvex.ini.
+    return cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath);
+}
+
+bool prepareInstallFolder(const InstallFolders& folders) {
+    // A damaged setup file must not even make the installation folder:
+    // the run then refuses before it writes anything and fails.
+    if (!payloadIntact()) return true;
+    return installFolderUsable(folders) &&
+           (DirectoryExists(folders.installDir) || ForceDirectories(folders.installDir));
+}
+
+bool TmainDlg::checkDiskSpace(int neededMB) {
+    double freeMB = 0;
+    if (enoughDiskSpace(edProgramPath->Text(), neededMB, &freeMB)) return true;
+    MessageDlg(notEnoughSpaceText(freeMB), mtError, mbOK, 0);
     return false;
 }
 
@@ -86,7 +109,7 @@ void TmainDlg::disableOptions() {
 }
 
 void TmainDlg::btnOKClick(TObject*) {
-    if (!checkDiskSpace(kNeededSpaceMB)) return;
+    if (!checkDiskSpace(neededSpaceMB)) return;
     switch (step) {
     case 1:
         btnOK->SetCaption(stringRes[msgInstallButton]);
@@ -102,16 +125,11 @@ void TmainDlg::btnOKClick(TObject*) {
     case 2: {
         const InstallFolders folders = installFoldersFor(installRequest());
         installDir = folders.installDir;
-        if (!checkDiskSpace(kNeededSpaceMB)) return;
-        UnicodeString cadPath = edCADPath->Text();
-        // A line break in the path would become a line of its own in arvex.ini.
-        if (cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath)) {
+        if (!checkDiskSpace(neededSpaceMB)) return;
+        if (cadProgramMissing(edCADPath->Text())) {
             if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
         }
-        // A damaged setup file must not even make the installation folder:
-        // the run then refuses before it writes anything and fails.
-        if (payloadIntact() &&
-            (!installFolderUsable(folders) || (!DirectoryExists(installDir) && !ForceDirectories(installDir)))) {
+        if (!prepareInstallFolder(folders)) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }

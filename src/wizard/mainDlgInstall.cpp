@@ -5,6 +5,8 @@
 #include "install/installRun.h"
 #include "wizard/mainDlgSrc.h"
 
+InstallReporter* wizardLogCopy = nullptr;
+
 namespace {
 
 // Appends to the log pane and shows the boxes. The pane is written in one go
@@ -18,7 +20,10 @@ public:
     FormReporter& operator=(const FormReporter&) = delete;
 
     void clearLog() override { log_->Clear(); }
-    void logLine(const UnicodeString& line) override { log_->addLine(line); }
+    void logLine(const UnicodeString& line) override {
+        log_->addLine(line);
+        if (wizardLogCopy) wizardLogCopy->logLine(line);
+    }
     void error(const UnicodeString& text) override { MessageDlg(text, mtError, mbOK, 0); }
     void summary(const UnicodeString& text) override { MessageDlg(text, mtInformation, mbOK, 0); }
 

@@ -115,6 +115,35 @@ extern TmainDlg* mainDlg;
 
 // Pure rules of the wizard, kept apart from the window for their tests.
 
+// The start-up decisions of the wizard, shared with the unattended run so
+// that both decide alike.
+
+// The free space that "continue" and "install" ask for, in MiB.
+constexpr int neededSpaceMB = 20;
+// The install-folder field's default for a privilege value (the show
+// handler's): defaultInstallField with the program files folder and the
+// logged-on user.
+UnicodeString wizardDefaultInstallField(int privileges);
+// The CAD program's path from its registered open command, without control
+// characters; empty when none is registered.
+UnicodeString registeredCadProgram();
+// True when `neededMB` MiB fit on the volume of the field's text, or when its
+// free space cannot be determined; the free MiB go to `freeMB` otherwise.
+bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB);
+// Message 12 with the free space, as the box shows it.
+UnicodeString notEnoughSpaceText(double freeMB);
+// True when "install" asks message 13's question about this CAD path: it is
+// empty, holds a control character or names no existing file.
+bool cadProgramMissing(const UnicodeString& cadPath);
+// Makes the installation folder before the run, as "install" does. False
+// (message 14's case) when it is not usable or cannot be made. A damaged
+// setup file makes nothing and passes: the run then refuses before it writes.
+bool prepareInstallFolder(const InstallFolders& folders);
+
+// Where the log pane's lines also go (the log file of a run started with
+// /LOG); null for nowhere. Boxes reach that file through messageDlgHook.
+extern InstallReporter* wizardLogCopy;
+
 // The field's default: the program files folder itself with administrator
 // rights (privileges 1); else a folder beside it, "<program files>_<user>\",
 // which a user without those rights may create.

@@ -199,7 +199,8 @@ TEST(ProgramUnderTest, EveryBuildRunsFromItsTreeWithItsBitness) {
         EXPECT_EQ(imageMachine(programPath()), IMAGE_FILE_MACHINE_I386);
     }
     const std::wstring builds[] = {programPath(), programPath(true), testProgramPath(L"arvexInst-user"),
-                                   testProgramPath(L"arvexInst-truncated"), testProgramPath(L"arvexInst-damaged")};
+                                   testProgramPath(L"arvexInst-truncated"), testProgramPath(L"arvexInst-damaged"),
+                                   testProgramPath(L"arvexInst-limited"), testProgramPath(L"arvexInst-refused")};
     for (const std::wstring& exe : builds) {
         SCOPED_TRACE(narrow(exe));
         LaunchOptions o;

@@ -17,6 +17,7 @@ void fillFor(Lang lang) { fillStringResFor(lang == Lang::German ? 0x0407 : 0x040
 std::vector<int> expectedNumbers() {
     std::vector<int> numbers;
     for (int n = 0; n <= 33; ++n) numbers.push_back(n);
+    for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
@@ -41,7 +42,7 @@ TEST(CatalogueLanguage, LocaleTable) {
         SCOPED_TRACE(testing::Message() << "LCID 0x" << std::hex << row.lcid << " expects "
                                         << name(row.lang));
         fillStringResFor(row.lcid);
-        EXPECT_EQ(stringRes.size(), 44u);
+        EXPECT_EQ(stringRes.size(), 47u);
         if (row.lang == Lang::German) {
             EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
             EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
@@ -59,7 +60,7 @@ TEST(CatalogueLanguage, LocaleTable) {
 TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
-    EXPECT_EQ(stringRes.size(), 44u);
+    EXPECT_EQ(stringRes.size(), 47u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
@@ -101,9 +102,9 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
     }
 }
 
-TEST(CatalogueNumbers, ExactlyTheFortyFourNumbers) {
+TEST(CatalogueNumbers, ExactlyTheFortySevenNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 44u);
+    ASSERT_EQ(expected.size(), 47u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
@@ -112,7 +113,7 @@ TEST(CatalogueNumbers, ExactlyTheFortyFourNumbers) {
         EXPECT_EQ(present, expected);
         for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
-        EXPECT_EQ(stringRes.size(), 44u);
+        EXPECT_EQ(stringRes.size(), 47u);
     }
 }
 
@@ -133,11 +134,11 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        ASSERT_EQ(stringRes.size(), 44u);
+        ASSERT_EQ(stringRes.size(), 47u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 45u);
+        EXPECT_EQ(stringRes.size(), 48u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 45u);
+        EXPECT_EQ(stringRes.size(), 48u);
         EXPECT_EQ(stringRes.count(1311), 1u);
     }
 }
@@ -148,12 +149,12 @@ TEST(CatalogueLookup, RefillReplacesEverything) {
     stringRes[-5] = L"stale";
     stringRes[9] = L"overwritten";
     fillFor(Lang::German);
-    EXPECT_EQ(stringRes.size(), 44u);
+    EXPECT_EQ(stringRes.size(), 47u);
     EXPECT_EQ(stringRes.count(1311), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
     EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
-    EXPECT_EQ(stringRes.size(), 44u);
+    EXPECT_EQ(stringRes.size(), 47u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }

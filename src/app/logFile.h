@@ -1,0 +1,45 @@
+// The log file of a run (/LOG=file, or %TEMP%\arvexInst.log unattended):
+// UTF-8 with a byte order mark, one line per event behind its local time.
+#pragma once
+#include "install/installRun.h"
+#include "vcl/System.hpp"
+
+class TLogFile {
+public:
+    // No file: every line is dropped.
+    TLogFile() = default;
+    // Starts the log at `path`: a fresh file, or, with `append`, the end of
+    // the one the first process of this run began (the elevated copy writes
+    // on where the process that started it left off). False when the file
+    // cannot be made; the run goes on and later lines are tried again.
+    bool start(const UnicodeString& path, bool append);
+    // One line: "YYYY-MM-DD hh:mm:ss.mmm  text". Line breaks inside the
+    // text become single blanks, so that every event stays one line.
+    void line(const UnicodeString& text);
+    bool active() const { return !path_.empty(); }
+    const UnicodeString& path() const { return path_; }
+    // Some line, or the start, could not be written.
+    bool failed() const { return failed_; }
+
+private:
+    bool write(const UnicodeString& text, bool fresh);
+    UnicodeString path_;
+    bool failed_ = false;
+};
+
+// One event as its log line tells it, without the time stamp.
+UnicodeString logLineText(const UnicodeString& text);
+
+// The run's reporter when nobody watches: the log pane's lines and the texts
+// of the boxes go to the log file.
+class LogReporter : public InstallReporter {
+public:
+    explicit LogReporter(TLogFile& log) : log_(log) {}
+    void clearLog() override {}
+    void logLine(const UnicodeString& text) override { log_.line(text); }
+    void error(const UnicodeString& text) override { log_.line(L"box (error): " + text); }
+    void summary(const UnicodeString& text) override { log_.line(L"box (information): " + text); }
+
+private:
+    TLogFile& log_;
+};

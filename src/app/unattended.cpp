@@ -1,0 +1,242 @@
+#include "app/unattended.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "app/runningPrograms.h"
+#include "app/singleInstance.h"
+#include "install/uninstallRecord.h"
+#include "lang/catalogue.h"
+#include "system/Helper.h"
+#include "system/Mcreateprocess.h"
+#include "system/Runelevated.h"
+#include "system/accountControl.h"
+#include "system/windowsVersion.h"
+#include "vcl/Dialogs.hpp"
+#include "vcl/SysUtils.hpp"
+#include "wizard/mainDlgSrc.h"
+
+namespace {
+
+UnicodeString number(long value) {
+    wchar_t buf[24];
+    _snwprintf(buf, 24, L"%li", value);
+    return buf;
+}
+
+TLogFile* boxLog = nullptr;
+bool boxAnswer = false;
+
+int logBox(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+    const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
+                        : type == mtWarning ? L"warning" : L"confirmation";
+    if (!boxAnswer) {
+        if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message);
+        return 0;
+    }
+    const bool yes = (buttons & mbYes) != 0;
+    if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message + (yes ? L" -> Yes" : L""));
+    return yes ? mrYes : mrOk;
+}
+
+TLogFile* iniLog = nullptr;
+void logIniError(const UnicodeString& message) {
+    if (iniLog) iniLog->line(L"box (error): " + message);
+}
+
+UnicodeString withValue(const UnicodeString& argument, const UnicodeString& value) {
+    return argument.substr(0, argument.find(L'=') + 1) + value;
+}
+
+UnicodeString lowerName(const UnicodeString& argument) {
+    UnicodeString name = argument.substr(1, argument.find(L'=') == UnicodeString::npos ? UnicodeString::npos
+                                                                                       : argument.find(L'=') - 1);
+    for (auto& c : name)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
+    return name;
+}
+
+// A limited token whose linked token is an administrator's: the run needs
+// the elevated copy.
+struct Elevation {
+    bool administrator = false;
+    bool limited = false;
+};
+
+Elevation probeElevation() {
+    // 0, not 3: a token without an elevation type (no user account control)
+    // must not count as a limited one.
+    int elevationType = 0;
+    int isAdmin = 0;
+    int result = GetProcessElevation(&elevationType, &isAdmin);
+    Elevation e;
+    e.administrator = result != 0 && isAdmin != 0;
+    e.limited = elevationType == 3;  // TokenElevationTypeLimited
+    return e;
+}
+
+}  // namespace
+
+int exitCodeFor(InstallResult result) {
+    switch (result) {
+    case InstallResult::installed: return exitInstalled;
+    case InstallResult::installedWithErrors: return exitInstalledWithErrors;
+    case InstallResult::setupFileDamaged: return exitSetupFileDamaged;
+    case InstallResult::folderNotWritable: return exitFolderNotWritable;
+    case InstallResult::rolledBack: return exitRolledBack;
+    }
+    return exitInstalledWithErrors;
+}
+
+UnicodeString logFilePathFor(const CommandLine& command) {
+    if (command.hasLog) return ExpandFileName(command.logFile);
+    if (!command.unattended) return UnicodeString();
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    UnicodeString folder = n > 0 && n <= MAX_PATH ? UnicodeString(temp, n) : UnicodeString();
+    return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
+}
+
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath) {
+    UnicodeString params = L"second";
+    bool hasLog = false;
+    for (const UnicodeString& argument : command.switches) {
+        const UnicodeString name = lowerName(argument);
+        const UnicodeString value = argument.find(L'=') == UnicodeString::npos
+                                        ? UnicodeString()
+                                        : argument.substr(argument.find(L'=') + 1);
+        UnicodeString carried = argument;
+        if (name == L"dir" && !value.empty()) carried = withValue(argument, fullInstallField(value));
+        if (name == L"cad" && !value.empty()) carried = withValue(argument, ExpandFileName(value));
+        if (name == L"log" && !value.empty()) {
+            carried = withValue(argument, logPath);
+            hasLog = true;
+        }
+        params += L" " + quoteArgument(carried);
+    }
+    if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + logPath);
+    return params;
+}
+
+void logMessageBoxes(TLogFile* log, bool answer) {
+    boxLog = log;
+    boxAnswer = answer;
+    messageDlgHook = log || answer ? logBox : nullptr;
+}
+
+int installUnattended(const CommandLine& command, int privileges, TLogFile& log) {
+    TSetupGuard guard;
+    if (!guard.take()) {
+        log.line(L"box (error): " + stringRes[msgSetupAlreadyRunning]);
+        return exitAlreadyRunning;
+    }
+    log.line(L"privilege value " + number(privileges));
+
+    const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(privileges);
+    double freeMB = 0;
+    if (!enoughDiskSpace(field, neededSpaceMB, &freeMB)) {
+        log.line(L"box (error): " + notEnoughSpaceText(freeMB));
+        return exitNoDiskSpace;
+    }
+
+    InstallRequest request;
+    request.installField = fullInstallField(field);
+    request.cadPath = command.hasCad ? command.cad : registeredCadProgram();
+    // The wizard offers the all-users box only with administrator rights.
+    request.allUsersBox = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
+    request.desktopIcon = !command.noDesktopIcon;
+    request.startMenuItems = !command.noStartMenu;
+    request.startAfterInstall = command.launch;
+    request.privileges = privileges;
+    const InstallFolders folders = installFoldersFor(request);
+    log.line(L"install into: " + request.installField + L" -> " + folders.installDir);
+    log.line(L"CAD program: " + request.cadPath);
+    log.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
+             (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
+             (request.startMenuItems ? L", start menu items" : L", no start menu items") +
+             (request.startAfterInstall ? L", launch" : L""));
+    if (request.allUsersBox && !folders.allUsers)
+        log.line(L"all users needs administrator rights: installing for the current user");
+
+    if (cadProgramMissing(request.cadPath))
+        log.line(L"box (error): " + stringRes[msgCadProgramNotFound] + L" -> Yes (unattended: go on)");
+    if (FileExists(folders.installDir + productName + L".exe"))
+        log.line(L"an existing installation is replaced (unattended: go on)");
+    if (!prepareInstallFolder(folders)) {
+        log.line(L"box (error): " + stringRes[msgInstallFolderNotCreated]);
+        return exitFolderNotWritable;
+    }
+
+    InstallOutcome outcome;
+    {
+        LogReporter reporter(log);
+        iniLog = &log;
+        TIniErrorReport previous = iniErrorReport;
+        iniErrorReport = logIniError;
+        outcome = runInstallation(request, reporter);
+        iniErrorReport = previous;
+        iniLog = nullptr;
+    }
+    if (!outcome.payloadInstalled) log.line(L"box (error): " + stringRes[msgNotInstalled]);
+    const int code = exitCodeFor(outcome.result);
+    if (command.launch && outcome.payloadInstalled) {
+        const UnicodeString product = outcome.installDir + productName + L".exe";
+        log.line(L"starting " + product);
+        // The installation's code stands; the failed start is logged.
+        if (createProcess(product, L"", L"", 1, false) == -1)
+            log.line(L"box (error): " + stringRes[msgProductNotStarted]);
+    }
+    return code;
+}
+
+int runUnattended(const CommandLine& command, TLogFile& log) {
+    if (!command.bad.empty()) {
+        log.line(stringRes[msgUnknownSwitch] + command.bad);
+        log.line(stringRes[msgUsage]);
+        return exitBadCommandLine;
+    }
+    if (command.help) {
+        log.line(stringRes[msgUsage]);
+        return exitInstalled;
+    }
+    const std::wstring running = runningWatchedProgram();
+    if (!running.empty()) {
+        log.line(L"box (error): " + stringRes[msgProgramRunningBefore] + running + stringRes[msgProgramRunningAfter]);
+        return exitProgramRunning;
+    }
+
+    const int versionCode = getWindowsVersionCode();
+    const bool relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
+    log.line(L"Windows version code " + number(versionCode) +
+             (!relaunchBranch ? L": versions before user account control"
+                              : command.second ? L": elevated copy (second)" : L": first run"));
+    if (relaunchBranch && command.second) {
+        log.line(L"elevation: this is the elevated copy");
+        return installUnattended(command, 1, log);
+    }
+    const Elevation e = probeElevation();
+    if (!e.administrator) {
+        log.line(L"elevation: not an administrator, installing for the current user");
+        return installUnattended(command, 0, log);
+    }
+    if (!relaunchBranch || !e.limited) {
+        log.line(L"elevation: already elevated, installing at once");
+        return installUnattended(command, 1, log);
+    }
+    const UnicodeString params = copyParameters(command, log.path());
+    log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
+    DWORD copyCode = 0;
+    switch (runElevatedAndWait(ParamStr(0), params, &copyCode)) {
+    case ElevatedRun::finished:
+        log.line(L"elevation: the elevated copy ended with " + number(static_cast<long>(copyCode)));
+        return static_cast<int>(copyCode);
+    case ElevatedRun::refused:
+        log.line(L"elevation: the user refused the elevation");
+        return exitElevationRefused;
+    case ElevatedRun::failed:
+        break;
+    }
+    log.line(L"elevation: the elevated copy could not be started, installing for the current user");
+    return installUnattended(command, 0, log);
+}

@@ -1,0 +1,48 @@
+// The setup program's start-up with command-line switches: the unattended
+// installation (no window, no box, a log file and an exit code) and the
+// pieces the interactive start-up shares with it.
+#pragma once
+#include "app/commandLine.h"
+#include "app/logFile.h"
+#include "install/installRun.h"
+
+// Exit codes of an unattended run; an interactive one keeps 0 and -1.
+enum TExitCode : int {
+    exitInstalled = 0,
+    exitInstalledWithErrors = 1,
+    exitBadCommandLine = 2,
+    exitProgramRunning = 3,
+    exitNoDiskSpace = 4,
+    exitSetupFileDamaged = 5,
+    exitFolderNotWritable = 6,
+    exitRolledBack = 7,
+    exitAlreadyRunning = 8,
+    exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
+};
+
+int exitCodeFor(InstallResult result);
+
+// The log file that /LOG names, as a full path; unattended without /LOG,
+// %TEMP%\arvexInst.log; empty for an interactive run without /LOG.
+UnicodeString logFilePathFor(const CommandLine& command);
+
+// The elevated copy's argument line: "second", then every switch as given,
+// each quoted as one argument, except that /DIR, /CAD and /LOG carry full
+// paths (the copy runs in the program's own folder) and /LOG is added with
+// `logPath` when it was not given.
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath);
+
+// The whole unattended process from the running-program guard on: decides
+// the privilege value (elevated copy, already elevated, limited token with
+// its relaunch, or no administrator), installs and returns the exit code.
+// Nothing opens a window or a box; everything goes to `log`.
+int runUnattended(const CommandLine& command, TLogFile& log);
+
+// The installation itself with the privilege value decided: the guard of a
+// second setup, the wizard's checks with their safe answers, the run.
+int installUnattended(const CommandLine& command, int privileges, TLogFile& log);
+
+// Sends every box text to `log` (set while a log file is written); with
+// `answer` the box does not open and gets the unattended answer: Yes where
+// it asks, else OK.
+void logMessageBoxes(TLogFile* log, bool answer);
