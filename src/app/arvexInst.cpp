@@ -24,6 +24,7 @@
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
 #include "wizard/mainDlgSrc.h"
+#include "buildSettings.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     // A log that cannot be written never stops the setup.
     TLogFile log;
     log.start(logFilePathFor(command), command.second);
+    log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
     const int code = command.unattended ? runUnattended(command, log) : runInteractive(command, log);

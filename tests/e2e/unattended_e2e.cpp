@@ -158,10 +158,14 @@ protected:
     std::wstring logPath_;
 };
 
-// The run's log from the command line to the exit code.
+// The run's log from the build's description and the command line to the
+// exit code. The test trees build with stand-in product files, which the
+// first line must own up to.
 void expectFramedLog(const std::vector<std::wstring>& lines, DWORD code) {
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.front().rfind(L"command line: ", 0), 0u) << dump(lines);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(L"arvexInst.exe ", 0), 0u) << dump(lines);
+    EXPECT_NE(lines[0].find(L"stand-in product files"), std::wstring::npos) << dump(lines);
+    EXPECT_EQ(lines[1].rfind(L"command line: ", 0), 0u) << dump(lines);
     EXPECT_EQ(lines.back(), L"exit code " + std::to_wstring(static_cast<int>(code))) << dump(lines);
 }
 
