@@ -68,8 +68,8 @@ struct InstallOutcome {
     // All seven product files are in place; only then were the settings
     // files, the shortcuts and the uninstall record written.
     bool payloadInstalled = false;
-    // Folders, files and shortcuts that failed in this run. The uninstall
-    // record's failures are shown but not counted.
+    // Folders, files, shortcuts and the uninstall record that failed in
+    // this run.
     int failures = 0;
     UnicodeString installDir;
 };
@@ -108,6 +108,11 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
 // temporary file then stays. Counting the failure is the caller's.
 bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                         InstallReporter& reporter);
+// The same, inflating to `inflated` instead (the run's temporary name beside
+// the installed file); the log names the installed file all the same. On
+// failure `inflated` may hold part of the file.
+bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                          const UnicodeString& inflated, InstallReporter& reporter);
 
 // The field text as a full path, so that the files of the run never hold a
 // relative one (after the elevated relaunch the current folder is the setup
