@@ -52,12 +52,13 @@ void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
     wiz::expectInstalledPage(app);
 }
 
-// Nothing of a run outside the installation folder but its empty folders.
-void expectNothingBeyondTheFolders(const RunFolders& f) {
-    EXPECT_TRUE(wiz::folderExists(f.documents));
+// Nothing of a failed run outside the installation folder: the folders it
+// made are removed again once empty; the documents folder that the test made
+// (`documentsMade`) stays, empty.
+void expectNothingBeyondTheFolders(const RunFolders& f, bool documentsMade) {
+    EXPECT_EQ(wiz::folderExists(f.documents), documentsMade);
     EXPECT_EQ(listTree(f.documents), std::vector<std::wstring>{}) << joined(listTree(f.documents));
-    EXPECT_TRUE(wiz::folderExists(f.startMenu));
-    EXPECT_EQ(listTree(f.startMenu + L"\\"), std::vector<std::wstring>{});
+    EXPECT_FALSE(wiz::folderExists(f.startMenu));
     EXPECT_FALSE(exists(f.desktopLink));
 }
 
@@ -88,7 +89,7 @@ TEST_F(InstallFailures, FirstProductFileFailsNothingElseIsWrittenAndTheProgramEn
 
     EXPECT_EQ(listTree(installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
         << joined(listTree(installDir));
-    expectNothingBeyondTheFolders(f);
+    expectNothingBeyondTheFolders(f, true);
 }
 
 // A file named like the sub-folder "support": the folder cannot be made
@@ -111,21 +112,17 @@ TEST_F(InstallFailures, SupportFolderCannotBeMadeAndItsFirstFileFails) {
     log.push_back(failedFileLine(installDir + L"support\\kerfset.shx.zip"));
     expectFailedRunEnds(*app, log);
 
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(readFileBytes(installDir + productFiles()[i].name), readFileBytes(productFiles()[i].source))
-            << narrow(productFiles()[i].name);
+    // The four files inflated before the failure are not put in place.
+    EXPECT_EQ(listTree(installDir), std::vector<std::wstring>{L"support"}) << joined(listTree(installDir));
     EXPECT_EQ(readFileBytes(installDir + L"support"), "a file, not a folder");
-    EXPECT_FALSE(exists(installDir + L"arvex.ini"));
-    EXPECT_FALSE(exists(installDir + L"unInstall.ini"));
-    expectNothingBeyondTheFolders(runFolders(true));
+    expectNothingBeyondTheFolders(runFolders(true), false);
 }
 
 // A cut-short stream (a test build of the program whose table describes the
 // cut stream, so that it passes the check before the first write): the log
-// names the temporary file, which stays with the part of the stream; the
-// installed file holds what was inflated so far. A later good run starts from
-// fresh temporary files and leaves none.
-TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
+// names the temporary file; neither it nor the part inflated so far stays,
+// and no file is put in place. A later good run installs everything.
+TEST_F(InstallFailures, TruncatedStreamLeavesNothingAndAGoodRunInstalls) {
     TempTree tree(L"install-truncated");
     const std::wstring field = tree.path() + L"\\programs";
     const std::wstring installDir = wiz::installFolderBelow(field);
@@ -141,21 +138,9 @@ TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
         log.push_back(failedFileLine(installDir + L"tolvaPrefs.dll.zip"));
         expectFailedRunEnds(*app, log);
     }
-    EXPECT_EQ(listTree(installDir),
-              (std::vector<std::wstring>{L"support\\", L"tolva.dll", L"tolvaPrefs.dll", L"tolvaPrefs.dll.zip"}))
-        << joined(listTree(installDir));
-    EXPECT_EQ(readFileBytes(installDir + L"tolva.dll"), readFileBytes(productFiles()[0].source));
-    const std::string stream = productStream(L"tolvaPrefs_dll");
-    const std::string left = readFileBytes(installDir + L"tolvaPrefs.dll.zip");
-    ASSERT_FALSE(stream.empty());
-    EXPECT_GT(left.size(), 2u);
-    EXPECT_LT(left.size(), stream.size());
-    EXPECT_TRUE(stream.compare(0, left.size(), left) == 0) << "the .zip holds the start of the stream";
-    const std::string source = readFileBytes(productFiles()[1].source);
-    const std::string part = readFileBytes(installDir + L"tolvaPrefs.dll");
-    EXPECT_LT(part.size(), source.size());
-    EXPECT_TRUE(source.compare(0, part.size(), part) == 0) << "the installed part is the start of the file";
-    expectNothingBeyondTheFolders(runFolders(true));
+    // The wizard made the installation folder before the run.
+    EXPECT_EQ(listTree(installDir), std::vector<std::wstring>{}) << joined(listTree(installDir));
+    expectNothingBeyondTheFolders(runFolders(true), false);
 
     auto app = installed({}, field, cad);
     ASSERT_TRUE(app);
