@@ -82,7 +82,11 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // The whole run into the folders of installFoldersFor. Always ends with the
 // summary: message 28 when anything failed, else message 29. A damaged
 // payload (see payloadIntact) is reported before anything is written and
-// ends the run there, as a failed one.
+// ends the run there, as a failed one. The seven product files are inflated
+// beside their targets and replace them only when all seven are there
+// (TFileReplacement); a run that stops before that, or whose replacement
+// fails, leaves every earlier file as it was, no temporary file, and none of
+// the folders it made that stayed empty.
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
 
 // The same run into the given folders (tests use folders of their own).
