@@ -152,9 +152,9 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
             if (value->empty()) continue;
             if (!list.writeValue(key, *value)) {
                 complete = false;
-            } else if (list.readValue(key) != *value) {
+            } else if (!survivesAnsiCodePage(*value) && list.readValue(key) != *value) {
                 // The Unicode fallback failed: the code page turned the value
-                // into a look-alike.
+                // into a look-alike. (An ANSI-safe value is stored as given.)
                 reporter.error(refused);
                 complete = false;
             }
