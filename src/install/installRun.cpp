@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <vector>
 
+#include "install/replaceFiles.h"
 #include "install/shellLink.h"
 #include "install/textFiles.h"
 #include "install/Tzlibwrapper.h"
@@ -27,6 +29,19 @@ namespace {
 
 UnicodeString tempPathOf(const TPayloadEntry& e, const InstallFolders& f) {
     return (e.target == TPayloadTarget::installFolder ? f.installDir : f.documents) + e.tempName;
+}
+
+// The levels of `folder` that do not exist yet, the deepest first.
+std::vector<UnicodeString> missingLevels(UnicodeString folder) {
+    std::vector<UnicodeString> levels;
+    folder = ExcludeTrailingPathDelimiter(folder);
+    while (!folder.empty() && !DirectoryExists(folder)) {
+        levels.push_back(folder);
+        const size_t slash = folder.find_last_of(L'\\');
+        if (slash == UnicodeString::npos || slash == 0 || folder[slash - 1] == L':' || folder[slash - 1] == L'\\') break;
+        folder.resize(slash);
+    }
+    return levels;
 }
 
 // Writes one shortcut into `folder`; on failure logs `failureLine` and counts.
@@ -100,9 +115,13 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter) {
 
 bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                         InstallReporter& reporter) {
-    const UnicodeString installed = ChangeFileExt(tempPath, L"");
-    reporter.logLine(stringRes[msgCreatingFile] + installed);
-    if (zlib.writeBufferToFile(data, size, tempPath) > 0 && zlib.decompressFile(tempPath, installed) == 0) {
+    return extractProductFileTo(zlib, data, size, tempPath, ChangeFileExt(tempPath, L""), reporter);
+}
+
+bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                          const UnicodeString& inflated, InstallReporter& reporter) {
+    reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));
+    if (zlib.writeBufferToFile(data, size, tempPath) > 0 && zlib.decompressFile(tempPath, inflated) == 0) {
         reporter.logLine(stringRes[msgFileOk]);
         DeleteFileW(tempPath);
         return true;
@@ -152,33 +171,65 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
                    {f.documents, f.documentsMissing, true},
                    {f.startMenu, f.startMenuMissing, true},
                    {ExtractFilePath(f.desktopLink), f.desktopMissing && request.desktopIcon, false}};
+    // The folders this run makes: a run that installs nothing removes those
+    // that it leaves empty.
+    std::vector<UnicodeString> madeFolders;
     for (const auto& folder : folders) {
         if (folder.missing) {
             reporter.error(stringRes[msgFolderNotCreated] + folder.path + stringRes[msgRestartAsAdministrator]);
             ++outcome.failures;
-        } else if (folder.make && !makeInstallFolder(folder.path, reporter)) {
-            ++outcome.failures;
+        } else if (folder.make) {
+            for (const UnicodeString& level : missingLevels(folder.path)) madeFolders.push_back(level);
+            if (!makeInstallFolder(folder.path, reporter)) ++outcome.failures;
         }
     }
+    auto removeMadeFolders = [&] {
+        std::sort(madeFolders.begin(), madeFolders.end(),
+                  [](const UnicodeString& a, const UnicodeString& b) { return a.size() > b.size(); });
+        for (const UnicodeString& folder : madeFolders) RemoveDirectoryW(folder.c_str());
+    };
 
+    // Each file is inflated beside its target, never over it; the targets
+    // are replaced only when all seven are there.
     TZLibWrapper zlib;
-    for (const TPayloadEntry& e : payloadEntries)
-        if (e.target == TPayloadTarget::installFolder || !f.documentsMissing) DeleteFileW(tempPathOf(e, f));
+    TFileReplacement replacement(reporter);
+    for (const TPayloadEntry& e : payloadEntries) {
+        if (e.target == TPayloadTarget::installFolder || !f.documentsMissing) {
+            DeleteFileW(tempPathOf(e, f));
+            DeleteFileW(freshNameOf(ChangeFileExt(tempPathOf(e, f), L"")).c_str());
+        }
+    }
 
     bool extracted = true;
     for (const TPayloadEntry& e : payloadEntries) {
         const UnicodeString tempPath = tempPathOf(e, f);
+        const UnicodeString target = ChangeFileExt(tempPath, L"");
         const bool noFolder = e.target == TPayloadTarget::documentsFolder && f.documentsMissing;
         if (noFolder) {
             // Logged as a file that cannot be written, without writing it.
-            reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));
+            reporter.logLine(stringRes[msgCreatingFile] + target);
             reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
+        } else {
+            // The user's database may hold the user's data: an earlier one
+            // that differs is kept beside it.
+            replacement.add(target, e.target == TPayloadTarget::documentsFolder);
         }
-        if (noFolder || !extractProductFile(zlib, e.data, e.size, tempPath, reporter)) {
+        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), reporter)) {
+            if (!noFolder) DeleteFileW(tempPath);
             ++outcome.failures;
             extracted = false;
             break;
         }
+    }
+    if (!extracted) {
+        replacement.discard();
+        removeMadeFolders();
+        outcome.result = InstallResult::folderNotWritable;
+    } else if (!replacement.replaceAll()) {
+        ++outcome.failures;
+        extracted = false;
+        removeMadeFolders();
+        outcome.result = InstallResult::rolledBack;
     }
 
     if (extracted) {
@@ -212,9 +263,10 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         // start-menu shortcut was asked for: never a bare "\" or a drive root.
         // A folder the shell could not supply gets no entry (an empty value
         // writes none): the uninstaller must not remove "\\Pelko ...".
-        writeUninstallRecord(f.installDir, f.documents,
-                             f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
-                             f.desktopMissing ? UnicodeString() : f.desktopLink);
+        outcome.failures +=
+            writeUninstallRecord(reporter, f.installDir, f.documents,
+                                 f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
+                                 f.desktopMissing ? UnicodeString() : f.desktopLink);
         outcome.payloadInstalled = true;
         outcome.result = outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
     }

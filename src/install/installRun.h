@@ -68,8 +68,8 @@ struct InstallOutcome {
     // All seven product files are in place; only then were the settings
     // files, the shortcuts and the uninstall record written.
     bool payloadInstalled = false;
-    // Folders, files and shortcuts that failed in this run. The uninstall
-    // record's failures are shown but not counted.
+    // Folders, files, shortcuts and the uninstall record that failed in
+    // this run.
     int failures = 0;
     UnicodeString installDir;
 };
@@ -82,7 +82,11 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // The whole run into the folders of installFoldersFor. Always ends with the
 // summary: message 28 when anything failed, else message 29. A damaged
 // payload (see payloadIntact) is reported before anything is written and
-// ends the run there, as a failed one.
+// ends the run there, as a failed one. The seven product files are inflated
+// beside their targets and replace them only when all seven are there
+// (TFileReplacement); a run that stops before that, or whose replacement
+// fails, leaves every earlier file as it was, no temporary file, and none of
+// the folders it made that stayed empty.
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
 
 // The same run into the given folders (tests use folders of their own).
@@ -108,6 +112,11 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
 // temporary file then stays. Counting the failure is the caller's.
 bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                         InstallReporter& reporter);
+// The same, inflating to `inflated` instead (the run's temporary name beside
+// the installed file); the log names the installed file all the same. On
+// failure `inflated` may hold part of the file.
+bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
+                          const UnicodeString& inflated, InstallReporter& reporter);
 
 // The field text as a full path, so that the files of the run never hold a
 // relative one (after the elevated relaunch the current folder is the setup

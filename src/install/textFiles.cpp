@@ -1,42 +1,93 @@
 #include "install/textFiles.h"
 
-#include <windows.h>
-
 #include <utility>
 
 #include "install/installRun.h"
+#include "install/replaceFiles.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
-#include "vcl/Classes.hpp"
+#include "system/Handles.h"
 #include "vcl/SysUtils.hpp"
+
+DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
 
 namespace {
 
-// Saves `list` to `path` with its log lines. `failureLine` is the log line for
-// a file that cannot be created. Returns the number of failures, 0 or 1.
-int saveLogged(InstallReporter& reporter, TStringList& list, const UnicodeString& path, TMessage failureLine) {
+// The lines of a settings file, each ended by CR LF, in the ANSI code page.
+AnsiString fileBytes(std::initializer_list<UnicodeString> lines) {
+    UnicodeString text;
+    for (const UnicodeString& line : lines) text += line + L"\r\n";
+    return toAnsi(text);
+}
+
+// Writes one settings file with its log lines. `failureLine` is the log line
+// for a file that cannot be written. Returns the number of failures, 0 or 1.
+int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const UnicodeString& path, TMessage failureLine) {
     reporter.logLine(stringRes[msgCreatingFile] + path);
-    try {
-        list.SaveToFile(path);
+    DWORD error = 0;
+    if (replaceFileWith(path, bytes, error)) {
         reporter.logLine(stringRes[msgFileOk]);
         return 0;
-    } catch (const EFCreateError& e) {
-        reporter.logLine(stringRes[failureLine]);
-        reporter.error(stringRes[msgFileNotCreated] + path + L"\n" + e.Message);
-        return 1;
     }
+    reporter.logLine(stringRes[failureLine]);
+    // The platform library's own wording, as the wizard always showed it.
+    reporter.error(stringRes[msgFileNotCreated] + path + L"\n" + L"Datei \"" + path +
+                   L"\" kann nicht erstellt werden. " + SysErrorMessage(error));
+    return 1;
+}
+
+// A file that would have to hold `path`, which the code page cannot carry:
+// logged and shown, not written.
+int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const UnicodeString& path) {
+    reporter.logLine(stringRes[msgCreatingFile] + file);
+    reporter.logLine(stringRes[msgPathNotInCodePage] + path);
+    reporter.error(stringRes[msgPathNotInCodePage] + path);
+    return 1;
 }
 
 }  // namespace
 
-UnicodeString ansiSafePath(const UnicodeString& path) {
-    if (survivesAnsiCodePage(path)) return path;
-    DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
-    if (n == 0) return path;
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error) {
+    const UnicodeString temp = freshNameOf(path);
+    {
+        UniqueSnapshotHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            error = GetLastError();
+            return false;
+        }
+        DWORD written = 0;
+        if (!bytes.empty() &&
+            (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+             written != bytes.size())) {
+            error = GetLastError();
+            // A short write without a code: the disk took no more.
+            if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
+            file.reset();
+            DeleteFileW(temp.c_str());
+            return false;
+        }
+    }
+    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ansiSafePath(const UnicodeString& path, UnicodeString& safe) {
+    safe = path;
+    if (survivesAnsiCodePage(path)) return true;
+    DWORD n = shortPathName(path.c_str(), nullptr, 0);
+    if (n == 0) return false;
     UnicodeString shortPath(n, L'\0');
-    n = GetShortPathNameW(path.c_str(), &shortPath[0], n);
+    n = shortPathName(path.c_str(), &shortPath[0], n);
+    if (n == 0 || n >= shortPath.size()) return false;
     shortPath.resize(n);
-    return n && survivesAnsiCodePage(shortPath) ? shortPath : path;
+    if (!survivesAnsiCodePage(shortPath)) return false;
+    safe = shortPath;
+    return true;
 }
 
 UnicodeString lispLoadPath(const UnicodeString& installDir) {
@@ -51,37 +102,71 @@ UnicodeString lispLoadPath(const UnicodeString& installDir) {
 int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
                        bool allUsers, const UnicodeString& cadPath) {
     int failures = 0;
-    TStringList list;
-    list.Add(L"[PREFERENCES]");
-    list.Add(allUsers ? L"ALLUSERS=1" : L"ALLUSERS=0");
-    failures += saveLogged(reporter, list, installDir + L"arvex.ini", msgFileNotCreated);
+    failures += saveLogged(reporter, fileBytes({L"[PREFERENCES]", allUsers ? L"ALLUSERS=1" : L"ALLUSERS=0"}),
+                           installDir + L"arvex.ini", msgFileNotCreated);
 
-    list.Clear();
-    list.Add(L"[PREFERENCES]");
-    list.Add(L"EDITOR=");
-    list.Add(L"EDITPARAMS=1");
-    list.Add(L"ASK_INFO=0");
-    list.Add(L"USE_INTERNAL_EDITOR=1");
-    list.Add(L"CAD_APP=" + ansiSafePath(cadPath));
-    list.Add(L"[DEFAULTS]");
-    list.Add(L"ACTRECNO=1");
-    failures += saveLogged(reporter, list, documents + L"arvex.ini", msgFileNotCreated);
+    UnicodeString cad;
+    if (ansiSafePath(cadPath, cad)) {
+        failures += saveLogged(reporter,
+                               fileBytes({L"[PREFERENCES]", L"EDITOR=", L"EDITPARAMS=1", L"ASK_INFO=0",
+                                          L"USE_INTERNAL_EDITOR=1", L"CAD_APP=" + cad, L"[DEFAULTS]",
+                                          L"ACTRECNO=1"}),
+                               documents + L"arvex.ini", msgFileNotCreated);
+    } else {
+        failures += refuseLogged(reporter, documents + L"arvex.ini", cadPath);
+    }
 
-    list.Clear();
-    list.Add(L"(vmon)");
-    list.Add(L"(arxload \"" + lispLoadPath(ansiSafePath(installDir)) + L"tolva.dll\")");
-    list.Add(L"(princ)");
-    failures += saveLogged(reporter, list, documents + L"arvex.lsp", msgSeeLog);
+    UnicodeString folder;
+    if (ansiSafePath(installDir, folder)) {
+        failures += saveLogged(reporter,
+                               fileBytes({L"(vmon)", L"(arxload \"" + lispLoadPath(folder) + L"tolva.dll\")",
+                                          L"(princ)"}),
+                               documents + L"arvex.lsp", msgSeeLog);
+    } else {
+        failures += refuseLogged(reporter, documents + L"arvex.lsp", installDir);
+    }
     return failures;
 }
 
-void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,
-                          const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
-    TReadStringListFromIniFile record(installDir + L"unInstall.ini", L"defaults");
-    const std::pair<const wchar_t*, const UnicodeString*> entries[] = {{L"documentsPath", &documents},
-                                                                       {L"programPath", &installDir},
-                                                                       {L"startMenuPath", &startMenuPath},
-                                                                       {L"desktopIcon", &desktopLink}};
-    for (const auto& [key, value] : entries)
-        if (!value->empty()) record.writeValue(key, *value);
+int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
+                         const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
+    const UnicodeString record = installDir + L"unInstall.ini";
+    const UnicodeString temp = freshNameOf(record);
+    const UnicodeString refused = L"In " + record + L" kann nicht geschrieben werden";
+    // The profile functions merge into what is there: an earlier record's
+    // other sections and keys stay.
+    DeleteFileW(temp.c_str());
+    if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileW(record.c_str(), temp.c_str(), FALSE)) {
+        DeleteFileW(temp.c_str());
+        reporter.error(refused);
+        return 1;
+    }
+    bool complete = true;
+    {
+        TReadStringListFromIniFile list(temp, L"defaults", [&](const UnicodeString&) { reporter.error(refused); });
+        const std::pair<const wchar_t*, const UnicodeString*> entries[] = {{L"documentsPath", &documents},
+                                                                           {L"programPath", &installDir},
+                                                                           {L"startMenuPath", &startMenuPath},
+                                                                           {L"desktopIcon", &desktopLink}};
+        for (const auto& [key, value] : entries) {
+            if (value->empty()) continue;
+            if (!list.writeValue(key, *value)) {
+                complete = false;
+            } else if (!survivesAnsiCodePage(*value) && list.readValue(key) != *value) {
+                // The Unicode fallback failed: the code page turned the value
+                // into a look-alike. (An ANSI-safe value is stored as given.)
+                reporter.error(refused);
+                complete = false;
+            }
+        }
+    }
+    // Wine's profile functions write the file back only when it is released.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
+    if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
+    if (complete && !MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        reporter.error(refused);
+        complete = false;
+    }
+    DeleteFileW(temp.c_str());
+    return complete ? 0 : 1;
 }

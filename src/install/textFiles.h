@@ -1,28 +1,47 @@
 // The text files of the installation run: the two "arvex.ini" settings files,
 // the CAD program's start-up script "arvex.lsp" and the uninstall record.
+// Each is written whole to a temporary file beside it and moved over it, so
+// a failed write never leaves a cut-short file where a good one was.
 #pragma once
+#include <windows.h>
+
 #include "vcl/System.hpp"
 
 class InstallReporter;
 
 // Writes installDir\arvex.ini, <documents>arvex.ini and <documents>arvex.lsp,
 // each whole, in the ANSI code page with CR LF line ends, logging each. A file
-// that cannot be created is logged and reported as an error; the next file is
-// still written. Returns the number of files that failed.
+// that cannot be created or written (a missing folder, a full disk) is logged
+// and reported as an error and stays as it was; so does one that would have
+// to hold a path that the ANSI code page cannot carry (see ansiSafePath). The
+// next file is still written. Returns the number of files that failed.
 int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
                        bool allUsers, const UnicodeString& cadPath);
 
 // Sets the four keys of section "defaults" in installDir\unInstall.ini,
-// keeping everything else in the file; an empty value sets no key. Refused
-// keys are shown, not counted.
-void writeUninstallRecord(const UnicodeString& installDir, const UnicodeString& documents,
-                          const UnicodeString& startMenuPath, const UnicodeString& desktopLink);
+// keeping everything else in the file; an empty value sets no key. The
+// record is changed in a temporary copy that replaces it whole. A key that
+// cannot be written, or a value that does not read back as written, is shown
+// through the reporter. Returns 1 when the record is not as asked, else 0.
+int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
+                         const UnicodeString& startMenuPath, const UnicodeString& desktopLink);
 
 // The text as the ANSI code page can carry it: unchanged when it fits; else
 // the platform's short (8.3) form of the path when that fits, so that a
-// folder named outside the code page still reaches the CAD program intact;
-// else unchanged (the code page will lose characters).
-UnicodeString ansiSafePath(const UnicodeString& path);
+// folder named outside the code page still reaches the CAD program intact.
+// False when neither fits (short names are off on the volume): the code page
+// would turn the path into a look-alike of another one.
+bool ansiSafePath(const UnicodeString& path, UnicodeString& safe);
+
+// The short form of a path goes through this pointer (GetShortPathNameW
+// otherwise), so that tests can play a volume without short names.
+extern DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size);
 
 // The script's load path: the folder with forward slashes and no double quotes.
 UnicodeString lispLoadPath(const UnicodeString& installDir);
+
+// Writes `bytes` as the whole content of `path` through a temporary file
+// beside it that is then moved over it. False with `error` set (a platform
+// error code) when anything failed; `path` is then as it was and the
+// temporary file is gone.
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error);

@@ -65,13 +65,21 @@ void makeUnicodeProfile(const UnicodeString& fileName) {
 
 TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName,
                                                        const UnicodeString& section)
-    : section_(section), fileName_(fileName) {
+    : TReadStringListFromIniFile(fileName, section, [](const UnicodeString& text) { iniErrorReport(text); }) {}
+
+TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section,
+                                                       std::function<void(const UnicodeString&)> report)
+    : section_(section), fileName_(fileName), report_(std::move(report)) {
     if (fileName_.empty()) return;
     try {
         iniFile_.reset(new TIniFile(fileName_));
     } catch (const EIniFileException& e) {
-        iniErrorReport(e.Message);
+        report_(e.Message);
     }
+}
+
+UnicodeString TReadStringListFromIniFile::readValue(const UnicodeString& key) const {
+    return iniFile_ ? iniFile_->ReadString(section_, key, UnicodeString()) : UnicodeString();
 }
 
 TReadStringListFromIniFile::~TReadStringListFromIniFile() = default;
@@ -84,7 +92,7 @@ bool TReadStringListFromIniFile::writeValue(const UnicodeString& key, const Unic
     try {
         iniFile_->WriteString(section_, key, value);
     } catch (const EIniFileException& e) {
-        iniErrorReport(e.Message);
+        report_(e.Message);
         return false;
     }
     return true;

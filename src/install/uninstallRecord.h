@@ -1,5 +1,6 @@
 // Key-by-key writer for one section of an ini file (the uninstall record).
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "vcl/IniFiles.hpp"
@@ -17,6 +18,9 @@ public:
     // Keeps both names; makes the ini-file object only for a non-empty file
     // name. Does not touch the file.
     TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section);
+    // The same, with the errors shown through `report` instead of iniErrorReport.
+    TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section,
+                               std::function<void(const UnicodeString&)> report);
     ~TReadStringListFromIniFile();
     TReadStringListFromIniFile(const TReadStringListFromIniFile&) = delete;
     TReadStringListFromIniFile& operator=(const TReadStringListFromIniFile&) = delete;
@@ -35,8 +39,13 @@ public:
     // ever receive ANSI-safe text stay ANSI.
     bool writeValue(const UnicodeString& key, const UnicodeString& value);
 
+    // The value of `key` in the section as the profile functions read it;
+    // empty without an ini-file object.
+    UnicodeString readValue(const UnicodeString& key) const;
+
 private:
     std::unique_ptr<TIniFile> iniFile_;  // null when it could not be made
     UnicodeString section_;
     UnicodeString fileName_;
+    std::function<void(const UnicodeString&)> report_;
 };

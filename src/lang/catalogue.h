@@ -46,6 +46,12 @@ enum TMessage : int {
     msgProgramRunningAfter = 31,
     msgInstallForAllUsersBox = 32,
     msgSetupFileDamaged = 33,         // a payload stream fails its check; nothing was written
+    msgFileInUse = 34,                // followed by the path of a product file that another program holds
+    msgFileInUseBy = 35,              // after message 34: followed by the names of the programs that hold it
+    msgFileRestored = 36,             // followed by the path of an earlier file that was put back
+    msgInstallationUndone = 37,       // the product files were not replaced; the earlier ones are unchanged
+    msgDatabaseKept = 38,             // followed by the path of the dated copy of the earlier user database
+    msgPathNotInCodePage = 39,        // followed by a path that the ANSI code page cannot hold
     msgSetupAlreadyRunning = 40,      // a second setup program while one runs
     msgUsage = 41,                    // the switches and exit codes
     msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage

@@ -75,6 +75,16 @@ const Message kMessages[] = {
          L"Please download the setup file again !",
      L"---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
      L"Bitte laden Sie die Setup-Datei erneut herunter !"},
+    {34, L"---> ERROR : this file is in use by another program and cannot be replaced : ",
+     L"---> FEHLER : diese Datei wird von einem anderen Programm benutzt und kann nicht ersetzt werden : "},
+    {35, L"\r\nplease close this program and install again : ",
+     L"\r\nbitte beenden Sie dieses Programm und installieren Sie erneut : "},
+    {36, L"---> restored : ", L"---> wiederhergestellt : "},
+    {37, L"---> ERROR : nothing was installed, the earlier files are unchanged !",
+     L"---> FEHLER : es wurde nichts installiert, die bisherigen Dateien sind unver\u00e4ndert !"},
+    {38, L"---> your earlier database was kept as : ", L"---> Ihre bisherige Datenbank wurde gesichert als : "},
+    {39, L"---> ERROR : this path cannot be written in the system's code page : ",
+     L"---> FEHLER : dieser Pfad kann in der Codepage des Systems nicht geschrieben werden : "},
     {40, L"the setup program is already running, please wait until it has finished !",
      L"Das Setup Programm l\u00e4uft bereits, bitte warten Sie bis es beendet ist !"},
     {41, L"arvexInst.exe [/S] [/DIR=folder] [/CAD=path] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "

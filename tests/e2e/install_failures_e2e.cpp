@@ -54,8 +54,8 @@ void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
     wiz::expectInstalledPage(app);
 }
 
-void expectNothingBeyondTheFolders(const RunFolders& f) {
-    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
+void expectNothingBeyondTheFolders(const RunFolders& f, bool documentsMade) {
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink, documentsMade);
 }
 
 }  // namespace
@@ -85,15 +85,14 @@ TEST_F(InstallFailures, FirstProductFileFailsNothingElseIsWrittenAndTheProgramEn
 
     EXPECT_EQ(listTree(installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
         << joined(listTree(installDir));
-    expectNothingBeyondTheFolders(f);
+    expectNothingBeyondTheFolders(f, true);
 }
 
 // A cut-short stream (a test build of the program whose table describes the
 // cut stream, so that it passes the check before the first write): the log
-// names the temporary file, which stays with the part of the stream; the
-// installed file holds what was inflated so far. A later good run starts from
-// fresh temporary files and leaves none.
-TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
+// names the temporary file; neither it nor the part inflated so far stays,
+// and no file is put in place. A later good run installs everything.
+TEST_F(InstallFailures, TruncatedStreamLeavesNothingAndAGoodRunInstalls) {
     TempTree tree(L"install-truncated");
     const std::wstring field = tree.path() + L"\\programs";
     const std::wstring installDir = wiz::installFolderBelow(field);
@@ -109,21 +108,9 @@ TEST_F(InstallFailures, TruncatedStreamLeavesItsZipAndAGoodRunCleansUp) {
         log.push_back(failedFileLine(installDir + L"tolvaPrefs.dll.zip"));
         expectFailedRunEnds(*app, log);
     }
-    EXPECT_EQ(listTree(installDir),
-              (std::vector<std::wstring>{L"support\\", L"tolva.dll", L"tolvaPrefs.dll", L"tolvaPrefs.dll.zip"}))
-        << joined(listTree(installDir));
-    EXPECT_EQ(readFileBytes(installDir + L"tolva.dll"), readFileBytes(productFiles()[0].source));
-    const std::string stream = productStream(L"tolvaPrefs_dll");
-    const std::string left = readFileBytes(installDir + L"tolvaPrefs.dll.zip");
-    ASSERT_FALSE(stream.empty());
-    EXPECT_GT(left.size(), 2u);
-    EXPECT_LT(left.size(), stream.size());
-    EXPECT_TRUE(stream.compare(0, left.size(), left) == 0) << "the .zip holds the start of the stream";
-    const std::string source = readFileBytes(productFiles()[1].source);
-    const std::string part = readFileBytes(installDir + L"tolvaPrefs.dll");
-    EXPECT_LT(part.size(), source.size());
-    EXPECT_TRUE(source.compare(0, part.size(), part) == 0) << "the installed part is the start of the file";
-    expectNothingBeyondTheFolders(runFolders(true));
+    // The wizard made the installation folder before the run.
+    EXPECT_EQ(listTree(installDir), std::vector<std::wstring>{}) << joined(listTree(installDir));
+    expectNothingBeyondTheFolders(runFolders(true), false);
 
     auto app = installed({}, field, cad);
     ASSERT_TRUE(app);

@@ -130,9 +130,20 @@ TEST_F(InstallRun, BackThenASecondRunReplacesEveryFile) {
     app->click(L"btnOK");
     auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
     ASSERT_TRUE(box);
-    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(successLog(installDir, f.documents))));
+    // The grown database differs from the shipped one: it is kept under a
+    // dated name, logged after its own lines.
+    std::vector<std::wstring> copies;
+    for (const std::wstring& name : listTree(f.documents))
+        if (name.rfind(L"TolvaDllDB.sqlite.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == L".bak")
+            copies.push_back(name);
+    ASSERT_EQ(copies.size(), 1u) << joined(listTree(f.documents));
+    std::vector<std::wstring> log = successLog(installDir, f.documents);
+    log.insert(log.begin() + 14, wiz::msg(38) + f.documents + copies[0]);
+    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
     app->press(*box, wiz::kOK);
 
+    const std::string shipped = readFileBytes(productFiles()[6].source);
+    EXPECT_EQ(readFileBytes(f.documents + copies[0]), shipped + shipped + "tail");
     expectProductFiles(installDir, f.documents);
     EXPECT_EQ(readFileBytes(installDir + L"arvex.ini"), settingsIni(true));
     EXPECT_EQ(readFileBytes(f.documents + L"arvex.ini"), documentsIni(ansi(cad)));

@@ -72,6 +72,16 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {33, L"---> ERROR : the setup file is damaged, nothing was installed. Please download the setup file again !",
          L"---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
          L"Bitte laden Sie die Setup-Datei erneut herunter !"},
+        {34, L"---> ERROR : this file is in use by another program and cannot be replaced : ",
+         L"---> FEHLER : diese Datei wird von einem anderen Programm benutzt und kann nicht ersetzt werden : "},
+        {35, L"\r\nplease close this program and install again : ",
+         L"\r\nbitte beenden Sie dieses Programm und installieren Sie erneut : "},
+        {36, L"---> restored : ", L"---> wiederhergestellt : "},
+        {37, L"---> ERROR : nothing was installed, the earlier files are unchanged !",
+         L"---> FEHLER : es wurde nichts installiert, die bisherigen Dateien sind unver\u00e4ndert !"},
+        {38, L"---> your earlier database was kept as : ", L"---> Ihre bisherige Datenbank wurde gesichert als : "},
+        {39, L"---> ERROR : this path cannot be written in the system's code page : ",
+         L"---> FEHLER : dieser Pfad kann in der Codepage des Systems nicht geschrieben werden : "},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -81,7 +91,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 33) in English or German.
+// Message `number` (1 to 39) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

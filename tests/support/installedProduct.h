@@ -216,18 +216,16 @@ inline void expectRecord(const std::wstring& installDir, const std::wstring& doc
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"desktopIcon")), narrow(desktopLink));
 }
 
-// Nothing of a run outside the installation folder but its empty documents
-// folder and program group.
+// Nothing of a failed run outside the installation folder: the folders it
+// made are removed again once empty; a documents folder that the test made
+// (`documentsMade`) stays, empty.
 inline void expectNothingBeyondTheFolders(const std::wstring& documents, const std::wstring& startMenu,
-                                          const std::wstring& desktopLink) {
-    auto isFolder = [](const std::wstring& path) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    };
-    EXPECT_TRUE(isFolder(documents)) << narrow(documents);
+                                          const std::wstring& desktopLink, bool documentsMade) {
+    const DWORD attributes = GetFileAttributesW(documents.c_str());
+    const bool documentsThere = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(documentsThere, documentsMade) << narrow(documents);
     EXPECT_EQ(listTree(documents), std::vector<std::wstring>{}) << joined(listTree(documents));
-    EXPECT_TRUE(isFolder(startMenu)) << narrow(startMenu);
-    EXPECT_EQ(listTree(startMenu + L"\\"), std::vector<std::wstring>{});
+    EXPECT_EQ(GetFileAttributesW(startMenu.c_str()), INVALID_FILE_ATTRIBUTES) << narrow(startMenu);
     EXPECT_FALSE(exists(desktopLink));
 }
 

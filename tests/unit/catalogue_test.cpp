@@ -16,7 +16,7 @@ void fillFor(Lang lang) { fillStringResFor(lang == Lang::German ? 0x0407 : 0x040
 
 std::vector<int> expectedNumbers() {
     std::vector<int> numbers;
-    for (int n = 0; n <= 33; ++n) numbers.push_back(n);
+    for (int n = 0; n <= 39; ++n) numbers.push_back(n);
     for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
@@ -42,7 +42,7 @@ TEST(CatalogueLanguage, LocaleTable) {
         SCOPED_TRACE(testing::Message() << "LCID 0x" << std::hex << row.lcid << " expects "
                                         << name(row.lang));
         fillStringResFor(row.lcid);
-        EXPECT_EQ(stringRes.size(), 47u);
+        EXPECT_EQ(stringRes.size(), 53u);
         if (row.lang == Lang::German) {
             EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
             EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
@@ -60,16 +60,16 @@ TEST(CatalogueLanguage, LocaleTable) {
 TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
-    EXPECT_EQ(stringRes.size(), 47u);
+    EXPECT_EQ(stringRes.size(), 53u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Every text of messages 1 to 33, blanks, line breaks and umlauts included:
+// Every text of messages 1 to 39, blanks, line breaks and umlauts included:
 // callers concatenate them with paths and numbers without separators of
 // their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 33u);
+    ASSERT_EQ(expectedMessages().size(), 39u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -80,13 +80,13 @@ TEST(CatalogueTexts, ExactTexts) {
 }
 
 // Catches a charset slip anywhere in the tables (UTF-8 bytes read as 1252
-// would show up as U+00C3 and friends): messages 1 to 33 hold ASCII and
+// would show up as U+00C3 and friends): messages 1 to 39 hold ASCII and
 // the three lower-case umlauts only, line breaks being CR LF or a lone LF.
 TEST(CatalogueTexts, OnlyExpectedCharacters) {
     const UnicodeString umlauts = L"\u00e4\u00f6\u00fc";
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
-        for (int n = 1; n <= 33; ++n) {
+        for (int n = 1; n <= 39; ++n) {
             const UnicodeString& text = stringRes[n];
             SCOPED_TRACE(testing::Message() << name(lang) << " message " << n);
             EXPECT_FALSE(text.empty());
@@ -102,9 +102,9 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
     }
 }
 
-TEST(CatalogueNumbers, ExactlyTheFortySevenNumbers) {
+TEST(CatalogueNumbers, ExactlyTheFiftyThreeNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 47u);
+    ASSERT_EQ(expected.size(), 53u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
@@ -113,7 +113,7 @@ TEST(CatalogueNumbers, ExactlyTheFortySevenNumbers) {
         EXPECT_EQ(present, expected);
         for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
-        EXPECT_EQ(stringRes.size(), 47u);
+        EXPECT_EQ(stringRes.size(), 53u);
     }
 }
 
@@ -134,11 +134,11 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        ASSERT_EQ(stringRes.size(), 47u);
+        ASSERT_EQ(stringRes.size(), 53u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 48u);
+        EXPECT_EQ(stringRes.size(), 54u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 48u);
+        EXPECT_EQ(stringRes.size(), 54u);
         EXPECT_EQ(stringRes.count(1311), 1u);
     }
 }
@@ -149,12 +149,12 @@ TEST(CatalogueLookup, RefillReplacesEverything) {
     stringRes[-5] = L"stale";
     stringRes[9] = L"overwritten";
     fillFor(Lang::German);
-    EXPECT_EQ(stringRes.size(), 47u);
+    EXPECT_EQ(stringRes.size(), 53u);
     EXPECT_EQ(stringRes.count(1311), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
     EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
-    EXPECT_EQ(stringRes.size(), 47u);
+    EXPECT_EQ(stringRes.size(), 53u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }

@@ -205,8 +205,9 @@ struct FailureCase {
     std::vector<std::wstring> goodRun() const { return successLog(productFiles(), f.installDir, f.documents, german); }
 };
 
+// The rows make none of the documents folders: a failed run leaves none.
 void expectNothingBeyondTheFolders(const InstallFolders& f) {
-    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink);
+    inst::expectNothingBeyondTheFolders(f.documents, f.startMenu, f.desktopLink, false);
 }
 
 // Each case blocks paths with a folder or a file where the run needs the
@@ -231,7 +232,8 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          },
          [](const FailureCase&) { return std::vector<std::wstring>{}; }, false, 1,
          [](const InstallFolders& f) {
-             EXPECT_EQ(listTree(f.installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
+             // The support folder that the run made is gone again, empty.
+             EXPECT_EQ(listTree(f.installDir), (std::vector<std::wstring>{L"tolva.dll.zip\\"}))
                  << joined(listTree(f.installDir));
              expectNothingBeyondTheFolders(f);
          }},
@@ -249,13 +251,10 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          [](const FailureCase& c) { return std::vector<std::wstring>{c.folderBox(c.f.installDir + L"support\\")}; },
          false, 2,
          [](const InstallFolders& f) {
-             for (size_t i = 0; i < 4; ++i)
-                 EXPECT_EQ(readFileBytes(f.installDir + productFiles()[i].name),
-                           readFileBytes(productFiles()[i].source))
-                     << narrow(productFiles()[i].name);
+             // The four files inflated before the failure are not put in place.
+             EXPECT_EQ(listTree(f.installDir), std::vector<std::wstring>{L"support"})
+                 << joined(listTree(f.installDir));
              EXPECT_EQ(readFileBytes(f.installDir + L"support"), "a file, not a folder");
-             EXPECT_FALSE(exists(f.installDir + L"arvex.ini"));
-             EXPECT_FALSE(exists(f.installDir + L"unInstall.ini"));
              expectNothingBeyondTheFolders(f);
          }},
         {"no desktop folder",

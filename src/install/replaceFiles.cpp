@@ -1,0 +1,138 @@
+#include "install/replaceFiles.h"
+
+#include <cstdio>
+
+#include "install/installRun.h"
+#include "lang/catalogue.h"
+#include "system/Handles.h"
+#include "system/restartManager.h"
+
+BOOL(WINAPI* replaceMoveFile)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
+
+UnicodeString freshNameOf(const UnicodeString& target) { return target + L".new"; }
+UnicodeString backupNameOf(const UnicodeString& target) { return target + L".old"; }
+
+UnicodeString datedCopyNameOf(const UnicodeString& target, const SYSTEMTIME& t) {
+    wchar_t stamp[32];
+    swprintf(stamp, 32, L".%04u-%02u-%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    UnicodeString name = target + stamp + L".bak";
+    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n)
+        name = target + stamp + L"-" + std::to_wstring(n) + L".bak";
+    return name;
+}
+
+bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
+    UniqueSnapshotHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueSnapshotHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!fa || !fb) return false;
+    LARGE_INTEGER sa{}, sb{};
+    if (!GetFileSizeEx(fa.get(), &sa) || !GetFileSizeEx(fb.get(), &sb) || sa.QuadPart != sb.QuadPart) return false;
+    static char bufA[64 * 1024], bufB[64 * 1024];
+    for (;;) {
+        DWORD na = 0, nb = 0;
+        if (!ReadFile(fa.get(), bufA, sizeof bufA, &na, nullptr) || !ReadFile(fb.get(), bufB, sizeof bufB, &nb, nullptr))
+            return false;
+        if (na != nb || memcmp(bufA, bufB, na) != 0) return false;
+        if (na == 0) return true;
+    }
+}
+
+void TFileReplacement::add(const UnicodeString& target, bool keepDatedCopy) {
+    Entry e;
+    e.target = target;
+    e.keepDatedCopy = keepDatedCopy;
+    entries_.push_back(e);
+}
+
+void TFileReplacement::discard() {
+    for (const Entry& e : entries_) DeleteFileW(freshNameOf(e.target).c_str());
+}
+
+bool TFileReplacement::keepDatedCopy(const Entry& e) {
+    if (e.attributes == INVALID_FILE_ATTRIBUTES || sameFileBytes(e.target, freshNameOf(e.target))) return true;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const UnicodeString copy = datedCopyNameOf(e.target, now);
+    if (!CopyFileW(e.target.c_str(), copy.c_str(), TRUE)) {
+        DWORD error = GetLastError();
+        DeleteFileW(copy.c_str());  // a partial copy (full disk) is no copy
+        reportFailure(e, error);
+        return false;
+    }
+    reporter_.logLine(stringRes[msgDatabaseKept] + copy);
+    return true;
+}
+
+void TFileReplacement::reportFailure(const Entry& e, DWORD error) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        UnicodeString text = stringRes[msgFileInUse] + e.target;
+        UnicodeString programs;
+        for (const std::wstring& name : programsHoldingFile(e.target))
+            programs += (programs.empty() ? L"" : L", ") + name;
+        if (!programs.empty()) text += stringRes[msgFileInUseBy] + programs;
+        reporter_.logLine(text);
+        reporter_.error(text);
+        return;
+    }
+    reporter_.logLine(stringRes[msgFileNotCreated] + e.target + stringRes[msgRestartAsAdministrator]);
+}
+
+bool TFileReplacement::replaceAll() {
+    for (Entry& e : entries_) e.attributes = GetFileAttributesW(e.target.c_str());
+    for (const Entry& e : entries_) {
+        if (e.keepDatedCopy && !keepDatedCopy(e)) {
+            rollBack();
+            return false;
+        }
+    }
+    for (Entry& e : entries_) {
+        const UnicodeString backup = backupNameOf(e.target);
+        if (e.attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!replaceMoveFile(e.target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                reportFailure(e, GetLastError());
+                rollBack();
+                return false;
+            }
+            e.movedAside = true;
+            // Only the backup loses the attribute, so that it can be deleted;
+            // a rollback gives it back.
+            if (e.attributes & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(backup.c_str(), e.attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        if (!replaceMoveFile(freshNameOf(e.target).c_str(), e.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            reportFailure(e, GetLastError());
+            rollBack();
+            return false;
+        }
+        e.movedIn = true;
+    }
+    for (const Entry& e : entries_)
+        if (e.movedAside) DeleteFileW(backupNameOf(e.target).c_str());
+    return true;
+}
+
+void TFileReplacement::rollBack() {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        Entry& e = *it;
+        if (e.movedIn) {
+            // The new file goes back to its temporary name, deleted below.
+            if (replaceMoveFile(e.target.c_str(), freshNameOf(e.target).c_str(), MOVEFILE_REPLACE_EXISTING))
+                e.movedIn = false;
+            else if (DeleteFileW(e.target.c_str()))
+                e.movedIn = false;
+        }
+        if (e.movedAside) {
+            const UnicodeString backup = backupNameOf(e.target);
+            if (!e.movedIn && replaceMoveFile(backup.c_str(), e.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                e.movedAside = false;
+                SetFileAttributesW(e.target.c_str(), e.attributes);
+                reporter_.logLine(stringRes[msgFileRestored] + e.target);
+            } else {
+                // Never lose the earlier bytes: the backup stays, named.
+                reporter_.logLine(stringRes[msgFileNotCreated] + e.target + L" : " + backup);
+            }
+        }
+    }
+    discard();
+    reporter_.logLine(stringRes[msgInstallationUndone]);
+}

@@ -1,0 +1,345 @@
+// The product files replaced all together or not at all, the settings files
+// replaced whole, and the run over an earlier installation that one of them
+// stops: real files below a temporary folder of the test's own; the renames
+// and the Restart Manager go through their seams where a fault must be made.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "expectedMessages.h"
+#include "install/installRun.h"
+#include "install/replaceFiles.h"
+#include "install/textFiles.h"
+#include "lang/languageTables.h"
+#include "system/Handles.h"
+#include "system/restartManager.h"
+#include "testSupport.h"
+
+namespace {
+
+struct Recorder : InstallReporter {
+    std::vector<std::wstring> log, events;
+    void clearLog() override { log.clear(); }
+    void logLine(const UnicodeString& line) override { log.push_back(line); }
+    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
+    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
+};
+
+std::wstring en(int number) { return expectedMessage(number, false); }
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
+
+// Every file below `root` with its bytes, sorted: what "byte for byte" compares.
+std::vector<std::pair<std::wstring, std::string>> snapshot(const std::wstring& root, const std::wstring& sub = L"") {
+    std::vector<std::pair<std::wstring, std::string>> out;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back({sub + name + L"\\", std::string()});
+            for (auto& inner : snapshot(root, sub + name + L"\\")) out.push_back(inner);
+        } else {
+            out.push_back({sub + name, readFileBytes(root + sub + name)});
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The `failAt`-th rename (counted from 1) fails, the others work; 0 none.
+int moves = 0, failAt = 0;
+BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (failAt != 0 && ++moves == failAt) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+class ReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fillStringResFor(0x0409);
+        root = freshTempDir(L"install-replace");
+        moves = 0;
+        failAt = 0;
+        replaceMoveFile = failingMove;
+    }
+    void TearDown() override {
+        replaceMoveFile = MoveFileExW;
+        restartManagerApi = nullptr;
+        shortPathName = GetShortPathNameW;
+        removeTree(root);
+    }
+    // Three targets: two earlier files (one read-only), one new; each with
+    // its new bytes waiting.
+    void prepare(TFileReplacement& r) {
+        writeFileBytes(root + L"a.dll", "earlier a");
+        writeFileBytes(root + L"b.exe", "earlier b");
+        SetFileAttributesW((root + L"b.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+        for (const wchar_t* name : {L"a.dll", L"b.exe", L"c.shx"}) {
+            writeFileBytes(freshNameOf(root + name), std::string("new ") + narrow(name));
+            r.add(root + name);
+        }
+    }
+    std::wstring root;
+    Recorder reporter;
+};
+
+// Every rename of the replacement in turn fails: whatever had been moved is
+// moved back, the read-only file is read-only again, each put-back file is
+// logged, and no new or backup file stays.
+TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
+    // Renames of a good run: a aside, a in, b aside, b in, c in.
+    for (int step = 1; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        removeTree(root);
+        makeFolder(root);
+        reporter = Recorder();
+        TFileReplacement r(reporter);
+        prepare(r);
+        const auto before = snapshot(root);
+        moves = 0;
+        failAt = step;
+        EXPECT_FALSE(r.replaceAll());
+        auto after = snapshot(root);
+        auto expected = before;
+        // The new files waited beside their targets; they are gone.
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
+                       expected.end());
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(GetFileAttributesW((root + L"b.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
+        ASSERT_FALSE(reporter.log.empty());
+        EXPECT_EQ(reporter.log.back(), en(37));
+        const int restored = static_cast<int>(std::count_if(reporter.log.begin(), reporter.log.end(), [](const std::wstring& l) {
+            return l.rfind(en(36), 0) == 0;
+        }));
+        EXPECT_EQ(restored, step <= 1 ? 0 : step <= 3 ? 1 : 2);
+        EXPECT_TRUE(reporter.events.empty());
+    }
+}
+
+// A good replacement: the new bytes in place, the read-only earlier file
+// replaced by a writable new one, no backup left.
+TEST_F(ReplaceTest, AGoodReplacementLeavesOnlyTheNewFiles) {
+    TFileReplacement r(reporter);
+    prepare(r);
+    EXPECT_TRUE(r.replaceAll());
+    const decltype(snapshot(root)) expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+    EXPECT_EQ(snapshot(root), expected);
+    EXPECT_FALSE(GetFileAttributesW((root + L"b.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(reporter.log.empty());
+}
+
+// A target that another handle holds without sharing: named in the log and
+// in an error box; with a Restart Manager that names the holder, the program
+// too; everything rolled back.
+const RM_PROCESS_INFO* fakeList = nullptr;
+const RestartManagerApi fakeRestartManager = {
+    [](DWORD* session, DWORD, WCHAR*) -> DWORD { *session = 7; return ERROR_SUCCESS; },
+    [](DWORD) -> DWORD { return ERROR_SUCCESS; },
+    [](DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*) -> DWORD { return ERROR_SUCCESS; },
+    [](DWORD, UINT* needed, UINT* count, RM_PROCESS_INFO* info, DWORD*) -> DWORD {
+        *needed = 1;
+        if (*count < 1 || !info) return ERROR_MORE_DATA;
+        info[0] = *fakeList;
+        *count = 1;
+        return ERROR_SUCCESS;
+    },
+};
+
+TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
+    RM_PROCESS_INFO holder{};
+    wcscpy(holder.strAppName, L"progeCAD");
+    fakeList = &holder;
+    for (bool withRestartManager : {false, true}) {
+        SCOPED_TRACE(withRestartManager);
+        removeTree(root);
+        makeFolder(root);
+        reporter = Recorder();
+        restartManagerApi = withRestartManager ? &fakeRestartManager : nullptr;
+        replaceMoveFile = MoveFileExW;
+        TFileReplacement r(reporter);
+        prepare(r);
+        const auto before = snapshot(root);
+        {
+            UniqueSnapshotHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held.valid());
+            EXPECT_FALSE(r.replaceAll());
+        }
+        std::wstring text = en(34) + root + L"b.exe";
+        // Wine's own Restart Manager names no program.
+        if (withRestartManager) text += en(35) + L"progeCAD";
+        EXPECT_EQ(reporter.events, std::vector<std::wstring>{L"error: " + text});
+        EXPECT_EQ(reporter.log, (std::vector<std::wstring>{text, en(36) + root + L"a.dll", en(37)}));
+        auto expected = before;
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
+                       expected.end());
+        EXPECT_EQ(snapshot(root), expected);
+    }
+}
+
+// The user's database: an earlier one that differs from the shipped bytes is
+// kept under a dated name, logged, and stays also when the run rolls back;
+// one with the shipped bytes is replaced without a copy.
+TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
+    const std::wstring db = root + L"TolvaDllDB.sqlite";
+    struct Row {
+        const char* what;
+        std::string earlier;
+        bool failLater;
+    } rows[] = {{"user data", "the user's rows", false},
+                {"user data, rolled back", "the user's rows", true},
+                {"shipped bytes", "shipped", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeTree(root);
+        makeFolder(root);
+        reporter = Recorder();
+        writeFileBytes(db, row.earlier);
+        writeFileBytes(freshNameOf(db), "shipped");
+        writeFileBytes(root + L"z.dll", "earlier z");
+        writeFileBytes(freshNameOf(root + L"z.dll"), "new z");
+        TFileReplacement r(reporter);
+        r.add(db, true);
+        r.add(root + L"z.dll");
+        moves = 0;
+        failAt = row.failLater ? 3 : 0;  // db aside, db in, z aside fails
+        EXPECT_EQ(r.replaceAll(), !row.failLater);
+        std::vector<std::wstring> copies;
+        for (const auto& f : snapshot(root))
+            if (f.first.rfind(L"TolvaDllDB.sqlite.", 0) == 0) copies.push_back(f.first);
+        if (row.earlier == "shipped") {
+            EXPECT_TRUE(copies.empty());
+            EXPECT_TRUE(reporter.log.empty());
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        const std::wstring& copy = copies[0];
+        // "TolvaDllDB.sqlite.YYYY-MM-DD-hhmmss.bak"
+        EXPECT_EQ(copy.size(), std::wstring(L"TolvaDllDB.sqlite.2026-12-16-095130.bak").size()) << narrow(copy);
+        EXPECT_EQ(copy.substr(copy.size() - 4), L".bak");
+        EXPECT_EQ(readFileBytes(root + copy), row.earlier);
+        ASSERT_FALSE(reporter.log.empty());
+        EXPECT_EQ(reporter.log[0], en(38) + root + copy);
+        EXPECT_EQ(readFileBytes(db), row.failLater ? row.earlier : "shipped");
+    }
+}
+
+TEST(DatedCopyName, TakenNamesGetANumber) {
+    const std::wstring root = freshTempDir(L"install-dated");
+    SYSTEMTIME t{};
+    t.wYear = 2026, t.wMonth = 12, t.wDay = 6, t.wHour = 9, t.wMinute = 5, t.wSecond = 7;
+    const std::wstring target = root + L"TolvaDllDB.sqlite";
+    EXPECT_EQ(datedCopyNameOf(target, t), target + L".2026-12-06-090507.bak");
+    writeFileBytes(target + L".2026-12-06-090507.bak", "x");
+    EXPECT_EQ(datedCopyNameOf(target, t), target + L".2026-12-06-090507-2.bak");
+    removeTree(root);
+}
+
+// A settings file is written whole or not at all: when the new file cannot
+// be moved over the earlier one, the earlier one stays and no temporary file.
+TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
+    const std::wstring ini = root + L"arvex.ini";
+    writeFileBytes(ini, "earlier settings");
+    // A folder where the temporary file goes: it cannot be created.
+    makeFolder(freshNameOf(ini));
+    DWORD error = 0;
+    EXPECT_FALSE(replaceFileWith(ini, "new", error));
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(readFileBytes(ini), "earlier settings");
+    RemoveDirectoryW(freshNameOf(ini).c_str());
+    EXPECT_TRUE(replaceFileWith(ini, "new", error));
+    EXPECT_EQ(readFileBytes(ini), "new");
+    EXPECT_FALSE(exists(freshNameOf(ini)));
+}
+
+// A path that the ANSI code page cannot hold and that has no short name is
+// never written as a look-alike: the file is logged, shown, counted and left
+// as it was.
+TEST_F(ReplaceTest, APathWithoutAnAnsiFormIsNeverWritten) {
+    shortPathName = [](LPCWSTR, LPWSTR, DWORD) -> DWORD { return 0; };
+    const std::wstring documents = root + L"docs\\";
+    makeFolder(documents);
+    writeFileBytes(documents + L"arvex.ini", "earlier");
+    const std::wstring cad = L"C:\\\u4e2d\u6587\\icad.exe";
+    const std::wstring installDir = root + L"prog\u4e2d\\";
+    makeFolder(installDir);
+    EXPECT_EQ(writeSettingsFiles(reporter, installDir, documents, false, cad), 2);
+    EXPECT_EQ(reporter.log, (std::vector<std::wstring>{en(21) + installDir + L"arvex.ini", en(22),
+                                                       en(21) + documents + L"arvex.ini", en(39) + cad,
+                                                       en(21) + documents + L"arvex.lsp", en(39) + installDir}));
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + en(39) + cad, L"error: " + en(39) + installDir}));
+    EXPECT_EQ(readFileBytes(documents + L"arvex.ini"), "earlier");
+    EXPECT_FALSE(exists(documents + L"arvex.lsp"));
+}
+
+// The uninstall record that cannot be written is shown through the reporter
+// and counted; an earlier record stays as it was.
+TEST_F(ReplaceTest, AnUninstallRecordThatCannotBeWrittenIsCounted) {
+    makeFolder(root + L"unInstall.ini");
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"docs\\", root + L"menu\\", root + L"Arvex.lnk"), 1);
+    ASSERT_FALSE(reporter.events.empty());
+    EXPECT_EQ(reporter.events.back(), L"error: In " + root + L"unInstall.ini kann nicht geschrieben werden");
+    EXPECT_FALSE(exists(freshNameOf(root + L"unInstall.ini")));
+    RemoveDirectoryW((root + L"unInstall.ini").c_str());
+    reporter = Recorder();
+    writeFileBytes(root + L"unInstall.ini", "[other]\r\nkept=1\r\n");
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"docs\\", root + L"menu\\", root + L"Arvex.lnk"), 0);
+    EXPECT_TRUE(reporter.events.empty());
+    wchar_t value[MAX_PATH] = {};
+    GetPrivateProfileStringW(L"other", L"kept", L"", value, MAX_PATH, (root + L"unInstall.ini").c_str());
+    EXPECT_STREQ(value, L"1");
+    GetPrivateProfileStringW(L"defaults", L"programPath", L"", value, MAX_PATH, (root + L"unInstall.ini").c_str());
+    EXPECT_EQ(std::wstring(value), root);
+    EXPECT_FALSE(exists(freshNameOf(root + L"unInstall.ini")));
+}
+
+// The whole run over an earlier installation, one of whose files another
+// handle holds: the run ends rolled back, the earlier installation is as it
+// was byte for byte, and the folders the run made are gone again.
+TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
+    replaceMoveFile = MoveFileExW;
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    makeFolder(root + L"desktop");
+    InstallRequest request;
+    request.installField = root + L"programs";
+    const char* names[] = {"tolva.dll", "tolvaPrefs.dll", "Arvex.exe", "ArvexUninst.exe"};
+    makeFolder(f.installDir + L"support");
+    for (const char* n : names) writeFileBytes(f.installDir + std::wstring(n, n + strlen(n)), std::string("earlier ") + n);
+    const auto before = snapshot(root);
+    InstallOutcome outcome;
+    {
+        UniqueSnapshotHandle held(
+            CreateFileW((f.installDir + L"Arvex.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        outcome = runInstallationInto(f, request, reporter);
+    }
+    EXPECT_EQ(outcome.result, InstallResult::rolledBack);
+    EXPECT_FALSE(outcome.payloadInstalled);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(snapshot(root), before);
+    const std::wstring text = en(34) + f.installDir + L"Arvex.exe";
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(28)}));
+    ASSERT_EQ(reporter.log.size(), 14u + 4u);
+    EXPECT_EQ(reporter.log[14], text);
+    EXPECT_EQ(reporter.log[15], en(36) + f.installDir + L"tolvaPrefs.dll");
+    EXPECT_EQ(reporter.log[16], en(36) + f.installDir + L"tolva.dll");
+    EXPECT_EQ(reporter.log[17], en(37));
+}
+
+}  // namespace
