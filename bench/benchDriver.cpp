@@ -490,6 +490,12 @@ bool allInstalled(const std::wstring& installDir, const std::wstring& documentsD
     return true;
 }
 
+// The seven files, with the database in the all-users or the user's documents.
+bool allInstalledAnyUser(const std::wstring& installDir) {
+    return allInstalled(installDir, folderOf(CSIDL_COMMON_DOCUMENTS)) ||
+           allInstalled(installDir, folderOf(CSIDL_PERSONAL));
+}
+
 // benchDriver unattended RUNS RESULT_FILE SETUP_EXE PEER_EXE: our "/S
 // /DIR=<folder>" against the peer's "/S /D=<folder>", process start to
 // process end; a run counts only when it installed the seven files. When our
@@ -508,16 +514,17 @@ int unattendedMode(int runs, const std::vector<std::wstring>& a) {
         const std::wstring n = std::to_wstring(i + 1);
         double ours = -1;
         const std::wstring database = documentsDir + L"TolvaDllDB.sqlite";
+        const std::wstring userDatabase = folderOf(CSIDL_PERSONAL) + L"TolvaDllDB.sqlite";
         if (oursWorks) {
             DeleteFileW(database.c_str());
+            DeleteFileW(userDatabase.c_str());
             const std::wstring folder = root + L"\\ours" + n;
             DWORD code = 1;
             ours = timeProcess(setup, L"/S \"/DIR=" + folder + L"\"", i < 0 ? 20000 : static_cast<DWORD>(kTimeoutMs),
                                &code);
             // The folder names the parent of the product's folders, as the
             // wizard's field does; the program's own folder is taken too.
-            bool installed = allInstalled(folder + L"\\" + product, documentsDir) ||
-                             allInstalled(folder + L"\\", documentsDir);
+            bool installed = allInstalledAnyUser(folder + L"\\" + product) || allInstalledAnyUser(folder + L"\\");
             if (ours < 0 || code != 0 || !installed) {
                 std::printf("ours /S: %s\n", ours < 0 ? "did not end by itself (killed)"
                                              : code != 0 ? "ended with a failure code"
