@@ -10,7 +10,14 @@
 //     floorWindow. Keys: startup.ours, startup.floor, startup.ours10x (ms).
 //   benchDriver startup RUNS RESULT_FILE KEY=EXE...
 //     the same for any programs, in turn; keys beginning with "ours" are
-//     setup programs, the others floor window programs. Key: startup.KEY.
+//     setup programs, "peer" the NSIS peer (until its licence page is
+//     visible and a sent WM_NULL comes back), the others floor window
+//     programs. Keys: startup.KEY, and startup.KEY.sent (ms until a sent
+//     WM_NULL came back, the peer's measure) for all but the peer.
+//   benchDriver unattended RUNS RESULT_FILE SETUP_EXE PEER_EXE
+//     our "/S /DIR=<folder>" against the peer's "/S /D=<folder>", process
+//     start to process end. Keys: unattended.ours, unattended.peer (ms);
+//     none for ours when its warm-up run did not install by itself.
 //   benchDriver install RUNS RESULT_FILE TAG SETUP_EXE FLOOR_INFLATE_EXE
 //     one installation run, from the click on "install" to the summary box,
 //     against floorInflate writing the same seven files; and the working set.
@@ -97,55 +104,91 @@ constexpr double kTimeoutMs = 60000;
 
 // ---- start-up --------------------------------------------------------------
 
-// Milliseconds from CreateProcess until a visible window of class `cls`
-// answers the settle ping; negative on failure. The process is closed after.
-double timeStartup(const std::wstring& exe, const std::wstring& args, const wchar_t* cls) {
+// The peer's first page is up when its dialog shows the licence text: a
+// visible rich edit control inside a visible dialog of the process.
+BOOL CALLBACK findLicenceText(HWND h, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(h, cls, 32);
+    if (_wcsnicmp(cls, L"RichEdit", 8) == 0 && IsWindowVisible(h)) {
+        *reinterpret_cast<HWND*>(found) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND findPeerPage(DWORD pid) {
+    HWND dialog = findWindowOf(pid, L"#32770");
+    HWND text = nullptr;
+    if (dialog) EnumChildWindows(dialog, findLicenceText, reinterpret_cast<LPARAM>(&text));
+    return text ? dialog : nullptr;
+}
+
+// One program of a start-up comparison: "KEY=EXE"; KEY beginning with
+// "ours" is the setup program (started with "second", window TmainDlg),
+// "peer" the NSIS peer (its licence page), anything else a floor window
+// program (BenchFloorWindow).
+struct StartupSubject {
+    std::string key;
+    std::wstring exe, args, windowClass;
+    bool peer = false;
+};
+
+struct StartupTimes {
+    double sent = -1;  // visible, and a sent message came back
+    double ping = -1;  // then the settle ping came back (not for the peer)
+};
+
+// Milliseconds from CreateProcess until the first page is visible and its
+// thread takes messages: first a sent WM_NULL comes back (the only answer the
+// peer gives; a sent message is handled as soon as the thread asks for
+// messages), then the settle ping, which is posted and so comes back only
+// after everything posted before it. Negative on failure. The process is
+// closed after.
+StartupTimes timeStartup(const StartupSubject& s) {
     static const UINT ping = RegisterWindowMessageW(L"VclSettlePing");
     static UINT_PTR sequence = 0x1000;
-    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    std::wstring cmd = L"\"" + s.exe + L"\"" + (s.args.empty() ? L"" : L" " + s.args);
     std::vector<wchar_t> line(cmd.begin(), cmd.end());
     line.push_back(L'\0');
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
+    StartupTimes times;
 
     const double start = nowMs();
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        std::printf("cannot start %s: error %lu\n", narrow(exe).c_str(), GetLastError());
-        return -1;
+    if (!CreateProcessW(s.exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start %s: error %lu\n", narrow(s.exe).c_str(), GetLastError());
+        return times;
     }
     Handle process(pi.hProcess), thread(pi.hThread);
     HWND window = nullptr;
-    while (!(window = findWindowOf(pi.dwProcessId, cls))) {
+    while (!(window = s.peer ? findPeerPage(pi.dwProcessId) : findWindowOf(pi.dwProcessId, s.windowClass.c_str()))) {
         if (nowMs() - start > kTimeoutMs || WaitForSingleObject(process.h, 0) == WAIT_OBJECT_0) break;
         Sleep(1);
     }
-    double ms = -1;
     if (window) {
-        UINT_PTR mine = ++sequence;
-        PostMessageW(window, ping, mine, 0);
-        while (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) != mine) {
-            if (nowMs() - start > kTimeoutMs) break;
-            Sleep(1);
+        DWORD_PTR unused = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kTimeoutMs), &unused))
+            times.sent = nowMs() - start;
+        if (!s.peer) {
+            UINT_PTR mine = ++sequence;
+            PostMessageW(window, ping, mine, 0);
+            while (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) != mine) {
+                if (nowMs() - start > kTimeoutMs) break;
+                Sleep(1);
+            }
+            if (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) == mine) times.ping = nowMs() - start;
         }
-        if (reinterpret_cast<UINT_PTR>(GetPropW(window, L"VclSettlePong")) == mine) ms = nowMs() - start;
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(process.h, 10000) != WAIT_OBJECT_0) {
         TerminateProcess(process.h, 99);
         WaitForSingleObject(process.h, 10000);
     }
-    if (ms < 0) std::printf("%s: no idle window of class %s\n", narrow(exe).c_str(), narrow(cls).c_str());
-    return ms;
+    if ((s.peer ? times.sent : times.ping) < 0)
+        std::printf("%s: no idle first page\n", narrow(s.exe).c_str());
+    return times;
 }
-
-// One program of a start-up comparison: "KEY=EXE"; KEY beginning with
-// "ours" is the setup program (started with "second", window TmainDlg),
-// anything else a floor window program (BenchFloorWindow).
-struct StartupSubject {
-    std::string key;
-    std::wstring exe, args, windowClass;
-};
 
 int startupMode(int runs, const std::vector<std::wstring>& a) {
     if (a.size() < 2) return 2;
@@ -159,19 +202,28 @@ int startupMode(int runs, const std::vector<std::wstring>& a) {
             size_t eq = subjectArg.find(L'=');
             if (eq == std::wstring::npos) return 2;
             std::string key = narrow(subjectArg.substr(0, eq));
-            bool ours = key.rfind("ours", 0) == 0;
-            subjects.push_back({key, subjectArg.substr(eq + 1), ours ? L"second" : L"", ours ? L"TmainDlg" : L"BenchFloorWindow"});
+            const std::wstring exe = subjectArg.substr(eq + 1);
+            if (key.rfind("ours", 0) == 0)
+                subjects.push_back({key, exe, L"second", L"TmainDlg"});
+            else if (key.rfind("peer", 0) == 0)
+                subjects.push_back({key, exe, L"", L"#32770", true});
+            else
+                subjects.push_back({key, exe, L"", L"BenchFloorWindow"});
         }
     }
     bool ok = true;
     for (int i = -1; i < runs; ++i) {  // run -1 warms up, untimed
-        std::vector<double> ms;
+        std::vector<StartupTimes> times;
         for (const StartupSubject& s : subjects) {
-            ms.push_back(timeStartup(s.exe, s.args, s.windowClass.c_str()));
-            ok = ok && ms.back() > 0;
+            times.push_back(timeStartup(s));
+            ok = ok && (s.peer ? times.back().sent : times.back().ping) > 0;
         }
         if (i < 0) continue;
-        for (size_t k = 0; k < subjects.size(); ++k) record("startup." + subjects[k].key, ms[k]);
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            const StartupSubject& s = subjects[k];
+            record("startup." + s.key, s.peer ? times[k].sent : times[k].ping);
+            if (!s.peer) record("startup." + s.key + ".sent", times[k].sent);
+        }
     }
     return ok ? 0 : 1;
 }
@@ -392,11 +444,121 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
     return ok ? 0 : 1;
 }
 
+// ---- unattended installation ------------------------------------------------
+
+// Runs one command line in a job, so that a program that relaunches itself
+// is ended as a whole; milliseconds from CreateProcess until the started
+// process ends, negative when it does not end within `timeoutMs` (then the
+// whole job is ended) or cannot start.
+double timeProcess(const std::wstring& exe, const std::wstring& args, DWORD timeoutMs, DWORD* exitCode) {
+    std::wstring cmd = L"\"" + exe + L"\" " + args;
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(L'\0');
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job.h) SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    const double start = nowMs();
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                        &pi)) {
+        std::printf("cannot start %s: error %lu\n", narrow(exe).c_str(), GetLastError());
+        return -1;
+    }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    if (job.h) AssignProcessToJobObject(job.h, process.h);
+    ResumeThread(thread.h);
+    double ms = -1;
+    if (WaitForSingleObject(process.h, timeoutMs) == WAIT_OBJECT_0) {
+        ms = nowMs() - start;
+        GetExitCodeProcess(process.h, exitCode);
+    } else {
+        TerminateProcess(process.h, 99);
+        WaitForSingleObject(process.h, 10000);
+    }
+    // Whatever the program left running (a relaunched copy, a wizard).
+    if (job.h) TerminateJobObject(job.h, 99);
+    return ms;
+}
+
+bool allInstalled(const std::wstring& installDir, const std::wstring& documentsDir) {
+    for (long long size : installedSizes(installDir, documentsDir))
+        if (size <= 0) return false;
+    return true;
+}
+
+// The seven files, with the database in the all-users or the user's documents.
+bool allInstalledAnyUser(const std::wstring& installDir) {
+    return allInstalled(installDir, folderOf(CSIDL_COMMON_DOCUMENTS)) ||
+           allInstalled(installDir, folderOf(CSIDL_PERSONAL));
+}
+
+// benchDriver unattended RUNS RESULT_FILE SETUP_EXE PEER_EXE: our "/S
+// /DIR=<folder>" against the peer's "/S /D=<folder>", process start to
+// process end; a run counts only when it installed the seven files. When our
+// warm-up run does not end by itself within the time-out, or installs
+// nothing, ours is left out of the other runs (no samples: "n/a").
+int unattendedMode(int runs, const std::vector<std::wstring>& a) {
+    if (a.size() < 2) return 2;
+    const std::wstring setup = a[0], peer = a[1];
+    const std::wstring root = L"C:\\bench-unattended";
+    const std::wstring documentsDir = folderOf(CSIDL_COMMON_DOCUMENTS);
+    const std::wstring product = L"Pelko IT Solutions LTD\\Arvex\\";
+    removeTree(root);
+    CreateDirectoryW(root.c_str(), nullptr);
+    bool oursWorks = true, ok = true;
+    for (int i = -1; i < runs; ++i) {  // run -1 warms up, untimed
+        const std::wstring n = std::to_wstring(i + 1);
+        double ours = -1;
+        const std::wstring database = documentsDir + L"TolvaDllDB.sqlite";
+        const std::wstring userDatabase = folderOf(CSIDL_PERSONAL) + L"TolvaDllDB.sqlite";
+        if (oursWorks) {
+            DeleteFileW(database.c_str());
+            DeleteFileW(userDatabase.c_str());
+            const std::wstring folder = root + L"\\ours" + n;
+            DWORD code = 1;
+            ours = timeProcess(setup, L"/S \"/DIR=" + folder + L"\"", i < 0 ? 20000 : static_cast<DWORD>(kTimeoutMs),
+                               &code);
+            // The folder names the parent of the product's folders, as the
+            // wizard's field does; the program's own folder is taken too.
+            bool installed = allInstalledAnyUser(folder + L"\\" + product) || allInstalledAnyUser(folder + L"\\");
+            if (ours < 0 || code != 0 || !installed) {
+                std::printf("ours /S: %s\n", ours < 0 ? "did not end by itself (killed)"
+                                             : code != 0 ? "ended with a failure code"
+                                                         : "installed nothing");
+                ours = -1;
+                if (i < 0) oursWorks = false;
+            }
+            removeTree(folder);
+        }
+        const std::wstring peerFolder = root + L"\\peer" + n;
+        DeleteFileW(database.c_str());
+        DWORD code = 1;
+        // NSIS takes the rest of the line after /D= as the folder, unquoted.
+        double theirs = timeProcess(peer, L"/S /D=" + peerFolder + L"\\" + product.substr(0, product.size() - 1),
+                                    static_cast<DWORD>(kTimeoutMs), &code);
+        if (theirs < 0 || code != 0 || !allInstalled(peerFolder + L"\\" + product, documentsDir)) {
+            std::printf("peer /S: no complete installation\n");
+            theirs = -1;
+            ok = false;
+        }
+        removeTree(peerFolder);
+        if (i < 0) continue;
+        if (ours > 0) record("unattended.ours", ours);
+        if (theirs > 0) record("unattended.peer", theirs);
+    }
+    removeTree(root);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
-        std::printf("usage: benchDriver startup|install RUNS RESULT_FILE ...\n");
+        std::printf("usage: benchDriver startup|install|unattended RUNS RESULT_FILE ...\n");
         return 2;
     }
     const std::wstring mode = argv[1];
@@ -404,7 +566,10 @@ int wmain(int argc, wchar_t** argv) {
     results = _wfopen(argv[3], L"a");
     if (!results || runs < 1) return 2;
     std::vector<std::wstring> rest(argv + 4, argv + argc);
-    int rc = mode == L"startup" ? startupMode(runs, rest) : mode == L"install" ? installMode(runs, rest) : 2;
+    int rc = mode == L"startup"      ? startupMode(runs, rest)
+             : mode == L"install"    ? installMode(runs, rest)
+             : mode == L"unattended" ? unattendedMode(runs, rest)
+                                     : 2;
     std::fclose(results);
     return rc;
 }

@@ -1,9 +1,13 @@
-/* The start-up floor: the least a Win32 program does to show a window. One
- * empty top-level window, shown and painted, then the message loop. It answers
- * the settle ping exactly as the setup program's form does (registered
- * message "VclSettlePing", answered by the window property "VclSettlePong"
- * set to the ping's wParam), so benchDriver times both the same way. */
+/* The start-up floor: the least a Win32 program of this kind does to show a
+ * window. It carries the setup program's manifest (common controls 6) and
+ * initialises the same common control classes, as the setup program must;
+ * then one empty top-level window, shown and painted, and the message loop.
+ * It answers the settle ping exactly as the setup program's form does
+ * (registered message "VclSettlePing", answered by the window property
+ * "VclSettlePong" set to the ping's wParam), so benchDriver times both the
+ * same way. */
 #include <windows.h>
+#include <commctrl.h>
 
 static UINT settlePing;
 
@@ -20,6 +24,8 @@ static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&icc);
     settlePing = RegisterWindowMessageW(L"VclSettlePing");
     WNDCLASSW wc;
     ZeroMemory(&wc, sizeof wc);

@@ -29,7 +29,6 @@ set(payload_files
   arvex_lin         support/arvex.lin
   TolvaDllDB_sqlite TolvaDllDB.sqlite)
 
-set(payload_inputs "")
 if(ARVEX_PAYLOAD_DIR)
   get_filename_component(payload_dir "${ARVEX_PAYLOAD_DIR}" ABSOLUTE)
   set(payload_paths "")
@@ -40,7 +39,6 @@ if(ARVEX_PAYLOAD_DIR)
     endif()
     list(APPEND payload_paths "${payload_dir}/${rel}")
   endforeach()
-  set(payload_inputs ${payload_paths})
 else()
   set(standin_dir ${ARVEX_PAYLOAD_OUT}/standin)
   # Built with the product's own toolchain, so they run wherever it runs.
@@ -68,7 +66,6 @@ else()
       $<TARGET_FILE:arvex_standin_app> $<TARGET_FILE:arvex_standin_uninst>
       ${standin_dir}/support/kerfset.shx ${standin_dir}/support/arvex.lin
       ${standin_dir}/TolvaDllDB.sqlite)
-  set(payload_inputs ${standin_data} arvex_standin_app arvex_standin_uninst)
 endif()
 
 # zpack.py takes each product file as "<symbol id>=<path>", in extraction order.
@@ -88,14 +85,35 @@ else()
   set(payload_symbol_prefix "")
 endif()
 
+# One command per stream: a changed product file is recompressed alone; the
+# table step then only reads the streams (lengths, CRC-32s).
 set(payload_blobs ${ARVEX_PAYLOAD_OUT}/payloadBlobs.s)
+foreach(i RANGE 0 6)
+  math(EXPR k "${i} * 2")
+  list(GET payload_files ${k} id)
+  list(GET payload_paths ${i} path)
+  set(input_deps ${path})
+  if(NOT ARVEX_PAYLOAD_DIR)
+    # The stand-in programs are targets; their files follow from them.
+    if(id STREQUAL "Arvex_exe")
+      set(input_deps arvex_standin_app)
+    elseif(id STREQUAL "ArvexUninst_exe")
+      set(input_deps arvex_standin_uninst)
+    endif()
+  endif()
+  add_custom_command(
+    OUTPUT ${ARVEX_PAYLOAD_OUT}/${id}.z
+    COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/zpack.py --stream ${ARVEX_PAYLOAD_OUT}/${id}.z ${path}
+    DEPENDS ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${input_deps}
+    COMMENT "Compressing payload file ${id}"
+    VERBATIM)
+endforeach()
 add_custom_command(
   OUTPUT ${payload_blobs} ${ARVEX_PAYLOAD_OUT}/payloadSizes.h ${ARVEX_PAYLOAD_OUT}/payloadSources.h
-         ${payload_streams}
   COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${ARVEX_PAYLOAD_OUT}
-          --symbol-prefix=${payload_symbol_prefix} ${payload_id_path_pairs}
-  DEPENDS ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${payload_inputs}
-  COMMENT "Compressing the payload"
+          --symbol-prefix=${payload_symbol_prefix} --made ${payload_id_path_pairs}
+  DEPENDS ${ARVEX_PAYLOAD_TOOLS}/zpack.py ${payload_streams}
+  COMMENT "Listing the payload streams"
   VERBATIM)
 # .incbin is invisible to the dependency scanner.
 set_source_files_properties(${payload_blobs} PROPERTIES OBJECT_DEPENDS "${payload_streams}")

@@ -50,39 +50,55 @@ def fmt(value, unit):
     return "%g" % value
 
 
-def row(figure, ours, floor, unit, target, met, runs):
+def row(figure, ours, floor, unit, target, met, runs, peer=None, ours_vs_peer=None):
+    """ours_vs_peer: our figure measured the peer's way, when it differs."""
     ratio = "%.2fx" % (ours / floor) if ours is not None and floor else "-"
+    mine = ours if ours_vs_peer is None else ours_vs_peer
+    peer_ratio = "%.2fx" % (mine / peer) if mine is not None and peer else "-"
     verdict = "-" if met is None else ("yes" if met else "NO")
-    return "| %s | %s | %s | %s | %s | %s |" % (
+    return "| %s | %s | %s | %s | %s | %s | %s | %s |" % (
         figure + ("" if runs is None else " (n=%d)" % runs), fmt(ours, unit), fmt(floor, unit), ratio,
-        target, verdict)
+        fmt(peer, unit) if peer is not None else "-", peer_ratio, target, verdict)
 
 
 def main(argv):
     s = load(argv[1:])
     n = lambda key: len(s.get(key, [])) or None
-    lines = ["| figure | ours | floor | ratio | target | met |", "|---|---|---|---|---|---|"]
+    lines = ["| figure | ours | floor | ours/floor | peer (NSIS) | ours/peer | target | met |",
+             "|---|---|---|---|---|---|---|---|"]
 
     ours, floor = med(s, "x1.install.ours"), med(s, "x1.install.floor")
     ok = s.get("x1.install.ok", [])
     met = None if ours is None or not floor else ours / floor <= 1.25
-    lines.append(row("installation run, click to summary box", ours, floor, "ms", "<= 1.25x", met,
+    lines.append(row("installation run, click to summary box", ours, floor, "ms", "<= 1.25x floor", met,
                      n("x1.install.ours")))
     ours10, floor10 = med(s, "x10.install.ours"), med(s, "x10.install.floor")
     if ours10 is not None:
         lines.append(row("installation run, 10x payload", ours10, floor10, "ms", "(info)", None,
                          n("x10.install.ours")))
 
+    peer = med(s, "unattended.peer")
+    if peer is not None:
+        ours = med(s, "unattended.ours")
+        line = row("unattended installation, /S, process start to end", ours, None, "ms", "faster than the peer",
+                   None if ours is None else ours < peer, n("unattended.peer"), peer)
+        # No samples of ours: it did not install by itself within the time-out.
+        lines.append(line if ours is not None else line.replace("| - |", "| n/a |", 1))
+
     ours, floor = med(s, "startup.ours"), med(s, "startup.floor")
-    met = None if ours is None or not floor else ours / floor <= 1.10
-    lines.append(row("start-up to idle first page", ours, floor, "ms", "<= 1.10x", met, n("startup.ours")))
+    peer, ours_sent = med(s, "startup.peer"), med(s, "startup.ours.sent")
+    met = None if ours is None or not floor else ours / floor <= 1.10 and (peer is None or ours_sent < peer)
+    lines.append(row("start-up to idle first page", ours, floor, "ms", "<= 1.10x floor, faster than the peer",
+                     met, n("startup.ours"), peer, ours_sent))
     if "startup.ours10x" in s:
         lines.append(row("start-up, exe with 10x payload", med(s, "startup.ours10x"), floor, "ms", "(info)",
                          None, n("startup.ours10x")))
 
     stub, floor_size = med(s, "size.stub"), med(s, "size.floor")
     lines.append(row("stub size (shipped 32-bit exe minus streams and pictures)", stub, floor_size, "KiB",
-                     "<= 256 KiB", None if stub is None else stub <= 256 * KIB, None))
+                     "<= 256 KiB", None if stub is None else stub <= 256 * KIB, None, med(s, "size.peer.stub")))
+    lines.append(row("exe size, 32-bit, realistic payload", med(s, "size.bench32.exe"), None, "KiB", "(info)",
+                     None, None, med(s, "size.peer.exe")))
 
     for tag, label in (("x1", "realistic payload"), ("x10", "10x payload")):
         growth = med(s, tag + ".memory.ours.growth")
@@ -96,9 +112,12 @@ def main(argv):
                          None, None))
 
     ours, floor = med(s, "build.ours"), med(s, "build.floor")
-    lines.append(row("rebuild after one payload file changed", ours, floor, "s", "(none set)", None,
-                     n("build.ours")))
+    lines.append(row("rebuild after one payload file changed", ours, floor, "s", "<= 1.2x floor",
+                     None if ours is None or not floor else ours / floor <= 1.2, n("build.ours")))
     print("\n".join(lines))
+    if "startup.peer" in s:
+        print("\nStart-up against the peer: ours until a sent message comes back from its visible first page "
+              "(%s), the peer's way, since the peer answers no settle ping." % fmt(med(s, "startup.ours.sent"), "ms"))
 
     if ok and min(ok) < 1:
         print("\nWARNING: %d of %d installation runs did not end with the success message or did not "

@@ -2,6 +2,7 @@
 """Size of the setup program's stub, and where its bytes come from.
 
 usage: sizeReport.py EXE PAYLOAD_DIR RESOURCE_DIR [MAP [TOP]]
+       sizeReport.py --peer EXE
 
 Prints "key value" lines for bench/report.py:
   size.exe          bytes of EXE
@@ -12,10 +13,15 @@ With a GNU ld map of a build of the same sources (MAP), it also prints the
 largest contributors, as "contrib.<group> bytes" lines: the bytes that each
 archive (libstdc++.a, libmingwex.a, ...) or each of our own objects puts into
 sections that occupy file space (everything but .bss and debug sections).
+
+--peer: the NSIS peer, whose data (the compressed files and its compiled
+script) follows the PE image: prints size.peer.exe and size.peer.stub, the
+PE image alone (its program, its resources and icons).
 """
 import glob
 import os
 import re
+import struct
 import sys
 from collections import defaultdict
 
@@ -96,7 +102,24 @@ def contributors(map_path):
     return groups
 
 
+def pe_image_end(path):
+    """Where the last section's file data ends: what follows is an overlay."""
+    data = open(path, "rb").read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional = struct.unpack_from("<HxxxxxxxxxxxxH", data, pe + 6)
+    table = pe + 24 + optional
+    end = 0
+    for i in range(sections):
+        size, offset = struct.unpack_from("<II", data, table + 40 * i + 16)
+        end = max(end, offset + size)
+    return end
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--peer":
+        print("size.peer.exe %d" % os.path.getsize(argv[2]))
+        print("size.peer.stub %d" % pe_image_end(argv[2]))
+        return
     if len(argv) < 4:
         sys.exit(__doc__)
     exe_size, embedded = embedded_bytes(argv[1], argv[2], argv[3])

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cderr.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -102,6 +103,41 @@ TEST(MessageDlg, KindsShowTheGermanPlatformTitlesAndButtons) {
         EXPECT_EQ(seen.title, row.title) << what;
         EXPECT_EQ(seen.text, text) << what;
         EXPECT_EQ(seen.buttons, row.captions) << what;
+    }
+}
+
+// The program defines the C++ library's error helpers itself (a smaller
+// exe): what the string and container code throws must still be caught as a
+// std::exception with the library's text, also on the program's own path from
+// an event handler to the application's error box.
+TEST(LibraryErrors, ReachTheProgramsCatchesWithTheLibrarysText) {
+    struct Row {
+        const char* what;
+        std::function<void()> fault;
+    } rows[] = {
+        {"vector::_M_range_check: __n (which is 3) >= this->size() (which is 0)", [] { TStringList().Strings(3); }},
+        {"basic_string::_M_create", [] { UnicodeString().reserve(UnicodeString().max_size() + 1); }},
+        {"basic_string::substr: __pos (which is 5) > this->size() (which is 2)",
+         [] { (void)UnicodeString(L"ab").substr(5); }},
+        {"basic_string::_M_replace_aux", [] { UnicodeString(L"a").insert(0, UnicodeString().max_size(), L'x'); }},
+    };
+    for (const Row& row : rows) {
+        try {
+            row.fault();
+            ADD_FAILURE() << row.what << ": nothing thrown";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), row.what);
+        }
+    }
+    // A handler's exception goes to the application's error box, text and all.
+    TForm form(L"TVclTestForm", L"test", 300, 200);
+    TCheckBox* box = form.add<TCheckBox>(L"box");
+    for (const Row& row : rows) {
+        box->OnClick = [&row](TObject*) { row.fault(); };
+        BoxAnswerer answer(L"OK");
+        box->Click();
+        SeenBox seen = answer.finish();
+        EXPECT_EQ(seen.text, fromAnsi(row.what) + (std::string(row.what).back() > '.' ? L"." : L"")) << row.what;
     }
 }
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Turns the product files into the zlib streams that the setup program carries.
 
-usage: zpack.py OUT_DIR --symbol-prefix=PREFIX ID=FILE...
+usage: zpack.py OUT_DIR --symbol-prefix=PREFIX [--made] ID=FILE...
+       zpack.py --stream STREAM FILE
 
 For every ID=FILE, in the order given, writes OUT_DIR/ID.z: the whole file as
 one zlib stream (RFC 1950) at the default level, header 0x78 0x9C, Adler-32
-trailer. Then writes
+trailer; with --made, the streams are there already (made one by one with
+--stream, so that a changed file recompresses alone) and are only read. Then
+writes
   payloadBlobs.s     the streams as constant data (.incbin), global symbols
                      arvexPayload_ID at the first byte of each stream and
                      arvexPayloadEnd_ID just past its last; PREFIX is the C
@@ -75,24 +78,39 @@ def write_table(out_dir, streams):
     write_file(os.path.join(out_dir, "payloadSizes.h"), "".join(table))
 
 
+def read_input(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data:
+        sys.exit("zpack: %s is empty" % path)
+    return data
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--stream":
+        os.makedirs(os.path.dirname(os.path.abspath(argv[2])), exist_ok=True)
+        write_file(argv[2], compress(read_input(argv[3])))
+        return
     option = "--symbol-prefix="
     if len(argv) < 4 or not argv[2].startswith(option):
         sys.exit(__doc__)
     out_dir, prefix, arguments = argv[1], argv[2][len(option):], argv[3:]
+    made = arguments[:1] == ["--made"]
+    if made:
+        arguments = arguments[1:]
     os.makedirs(out_dir, exist_ok=True)
     entries = []
     for argument in arguments:
         ident, sep, path = argument.partition("=")
         if not sep or not ident.isidentifier():
             sys.exit("zpack: bad entry %r (want ID=FILE)" % argument)
-        with open(path, "rb") as f:
-            data = f.read()
-        if not data:
-            sys.exit("zpack: %s is empty" % path)
-        stream = compress(data)
         blob = os.path.join(out_dir, ident + ".z")
-        write_file(blob, stream)
+        if made:
+            with open(blob, "rb") as f:
+                stream = f.read()
+        else:
+            stream = compress(read_input(path))
+            write_file(blob, stream)
         entries.append((ident, os.path.abspath(path), os.path.abspath(blob), stream))
 
     write_blobs(out_dir, prefix, [(ident, blob) for ident, _, blob, _ in entries])
