@@ -86,4 +86,20 @@ inline void expectRecord(const std::wstring& installDir, const RunFolders& f) {
     expectRecord(installDir, f.documents, f.startMenu, f.desktopLink);
 }
 
+// After a failed run: message 28, then the caller's message 15, then
+// the program ends with exit code 0. `log` is compared while the first box
+// is up, the last moment the log pane exists.
+inline void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log) {
+    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
+    app.press(*summary, wiz::kOK);
+    auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
+    ASSERT_TRUE(failed);
+    app.press(*failed, wiz::kOK);
+    auto code = app.waitForExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+}
+
 }  // namespace inst

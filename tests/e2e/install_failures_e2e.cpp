@@ -27,22 +27,6 @@ std::vector<std::wstring> goodFileLines(const std::wstring& installDir, size_t c
 
 bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
-// After a failed extraction: message 28, then the caller's message 15, then
-// the program ends with exit code 0. `log` is compared while the first box
-// is up, the last moment the log pane exists.
-void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log) {
-    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
-    app.press(*summary, wiz::kOK);
-    auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
-    ASSERT_TRUE(failed);
-    app.press(*failed, wiz::kOK);
-    auto code = app.waitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0u);
-}
-
 // After a run that installed the product with some errors: message 28 and
 // the "finish" page.
 void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {

@@ -111,18 +111,6 @@ protected:
     RunFolders f;
 };
 
-// Message 28, then the caller's message 15, then the end with exit code 0.
-void expectFailedRunEnds(App& app) {
-    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
-    ASSERT_TRUE(summary);
-    app.press(*summary, wiz::kOK);
-    auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
-    ASSERT_TRUE(failed);
-    app.press(*failed, wiz::kOK);
-    auto code = app.waitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0u);
-}
 
 }  // namespace
 
@@ -137,7 +125,7 @@ TEST_F(InstallFaults, DamagedStreamLeavesTheEarlierInstallation) {
     auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
     ASSERT_TRUE(damaged);
     app->press(*damaged, wiz::kOK);
-    expectFailedRunEnds(*app);
+    expectFailedRunEnds(*app, {runMsg(33)});
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
 }
@@ -162,16 +150,7 @@ TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
     log.push_back(runMsg(36) + installDir + L"tolvaPrefs.dll");
     log.push_back(runMsg(36) + installDir + L"tolva.dll");
     log.push_back(runMsg(37));
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(28));
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
-    app->press(*summary, wiz::kOK);
-    auto failed = wiz::expectBox(*app, wiz::kError, runMsg(15));
-    ASSERT_TRUE(failed);
-    app->press(*failed, wiz::kOK);
-    auto code = app->waitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0u);
+    expectFailedRunEnds(*app, log);
     held.reset();
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
@@ -290,16 +269,7 @@ TEST_F(InstallTest, TheDiskFillsUpDuringExtraction) {
     std::vector<std::wstring> log = successLog(installDir, f.documents);
     log.resize(13);
     log.push_back(runMsg(23) + f.documents + L"TolvaDllDB.sqlite.zip" + runMsg(20));
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(28));
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
-    app->press(*summary, wiz::kOK);
-    auto failed = wiz::expectBox(*app, wiz::kError, runMsg(15));
-    ASSERT_TRUE(failed);
-    app->press(*failed, wiz::kOK);
-    auto code = app->waitForExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0u);
+    expectFailedRunEnds(*app, log);
 
     DeleteFileW(filler.c_str());
     EXPECT_EQ(record(roots), before);
