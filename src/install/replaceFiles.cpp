@@ -1,6 +1,7 @@
 #include "install/replaceFiles.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "install/installRun.h"
 #include "lang/catalogue.h"
@@ -27,10 +28,15 @@ bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
     if (!fa || !fb) return false;
     LARGE_INTEGER sa{}, sb{};
     if (!GetFileSizeEx(fa.get(), &sa) || !GetFileSizeEx(fb.get(), &sb) || sa.QuadPart != sb.QuadPart) return false;
-    static char bufA[64 * 1024], bufB[64 * 1024];
+    // On the heap, only when it is needed: MinGW's data sections store even
+    // zero-filled statics in the file, 128 KiB of exe for a rare comparison.
+    const DWORD chunk = 64 * 1024;
+    std::vector<char> buffer(2 * chunk);
+    char* const bufA = buffer.data();
+    char* const bufB = bufA + chunk;
     for (;;) {
         DWORD na = 0, nb = 0;
-        if (!ReadFile(fa.get(), bufA, sizeof bufA, &na, nullptr) || !ReadFile(fb.get(), bufB, sizeof bufB, &nb, nullptr))
+        if (!ReadFile(fa.get(), bufA, chunk, &na, nullptr) || !ReadFile(fb.get(), bufB, chunk, &nb, nullptr))
             return false;
         if (na != nb || memcmp(bufA, bufB, na) != 0) return false;
         if (na == 0) return true;
