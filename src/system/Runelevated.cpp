@@ -23,6 +23,28 @@ const wchar_t* yesNo(BOOL flag) { return flag ? L"true" : L"false"; }
 
 void trace(const UnicodeString& line) { traceLog(line, 0); }
 
+// The "runas" start of `exeName` in its own folder (after the elevated
+// relaunch the copy's current folder is the program's). `folder` must outlive
+// the structure, which points into it.
+SHELLEXECUTEINFOW runasStart(const UnicodeString& exeName, const UnicodeString& params, UnicodeString& folder,
+                             ULONG mask) {
+    size_t cut = exeName.find_last_of(L"\\:");
+    folder = cut == UnicodeString::npos ? UnicodeString() : exeName.substr(0, cut + 1);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+#ifndef _WIN64
+    static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "32-bit SHELLEXECUTEINFOW is 60 bytes");
+#endif
+    info.fMask = mask;
+    info.hwnd = nullptr;
+    info.lpVerb = L"runas";
+    info.lpFile = exeName.c_str();
+    info.lpParameters = params.c_str();
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return info;
+}
+
 // Membership of the Administrators group in the token linked to a limited
 // one. True when the test itself succeeded; the answer goes to `isMember`.
 bool linkedTokenIsAdmin(HANDLE token, PSID administrators, BOOL* isMember) {
@@ -100,21 +122,9 @@ bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString para
     trace(L"runElevated():start, exename = " + exeName);
     trace(L"runElevated():start, params  = " + params);
 
-    size_t cut = exeName.find_last_of(L"\\:");
-    UnicodeString folder = cut == UnicodeString::npos ? UnicodeString() : exeName.substr(0, cut + 1);
-
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-#ifndef _WIN64
-    static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "32-bit SHELLEXECUTEINFOW is 60 bytes");
-#endif
-    info.fMask = 0;  // no process handle; the shell may show its own error boxes
-    info.hwnd = nullptr;
-    info.lpVerb = L"runas";
-    info.lpFile = exeName.c_str();
-    info.lpParameters = params.c_str();
-    info.lpDirectory = folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
+    UnicodeString folder;
+    // No process handle; the shell may show its own error boxes.
+    SHELLEXECUTEINFOW info = runasStart(exeName, params, folder, 0);
     if (elevationApi.shellExecuteEx(&info)) {
         trace(L"runElevated():return true");
         return true;
@@ -132,19 +142,10 @@ bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString para
 ElevatedRun runElevatedAndWait(const UnicodeString& exeName, const UnicodeString& params, DWORD* exitCode) {
     trace(L"runElevatedAndWait():start, exename = " + exeName);
     trace(L"runElevatedAndWait():start, params  = " + params);
-    size_t cut = exeName.find_last_of(L"\\:");
-    UnicodeString folder = cut == UnicodeString::npos ? UnicodeString() : exeName.substr(0, cut + 1);
-
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
+    UnicodeString folder;
     // NOASYNC: the start is complete when the call returns, with its handle.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    info.hwnd = nullptr;
-    info.lpVerb = L"runas";
-    info.lpFile = exeName.c_str();
-    info.lpParameters = params.c_str();
-    info.lpDirectory = folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
+    SHELLEXECUTEINFOW info =
+        runasStart(exeName, params, folder, SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC);
     if (!elevationApi.shellExecuteEx(&info)) {
         DWORD error = GetLastError();
         trace(L"runElevatedAndWait():ShellExecuteEx() return false");
