@@ -51,11 +51,13 @@ for c in "${cases[@]}"; do
   grep -q 'Subject: /CN=Arvex throw-away signer' "$work/verify.txt" || fail "$name: signer not reported"
   current=$(digest Current "$work/verify.txt") calculated=$(digest Calculated "$work/verify.txt")
   [ -n "$current" ] && [ "$current" = "$calculated" ] || fail "$name: digest $current, file hashes to $calculated"
-  # Trusting only the system's CAs, the self-signed chain does not verify.
+  # Trusting only the system's CAs, the self-signed chain does not verify:
+  # osslsigncode 2.9 names the self-signed certificate, Debian 12's 2.5 asks
+  # for a CA file.
   if osslsigncode verify -in "$out" >"$work/untrusted.txt" 2>&1; then
     fail "$name: a self-signed signature verified against the system's CAs"
   fi
-  grep -q 'self-signed certificate' "$work/untrusted.txt" || fail "$name: the untrusted chain is not named"
+  grep -qE 'self-signed certificate|-CAfile' "$work/untrusted.txt" || fail "$name: the untrusted chain is not named"
   # The signature is appended; the image, payload streams included, is untouched.
   rm -f "$work/unsigned.exe"
   osslsigncode remove-signature -in "$out" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
