@@ -31,8 +31,7 @@ int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const Unicode
     }
     reporter.logLine(stringRes[failureLine]);
     // The platform library's own wording, as the wizard always showed it.
-    reporter.error(stringRes[msgFileNotCreated] + path + L"\n" + L"Datei \"" + path +
-                   L"\" kann nicht erstellt werden. " + SysErrorMessage(error));
+    reporter.error(stringRes[msgFileNotCreated] + path + L"\n" + FileCreateErrorText(path, error));
     return 1;
 }
 

@@ -21,8 +21,7 @@ void TStringList::SaveToFile(const UnicodeString& fileName) const {
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         // The platform library's own wording, which the wizard shows as it is.
-        UnicodeString reason = SysErrorMessage(GetLastError());
-        throw EFCreateError(L"Datei \"" + fileName + L"\" kann nicht erstellt werden. " + reason);
+        throw EFCreateError(FileCreateErrorText(fileName, GetLastError()));
     }
     AnsiString bytes = toAnsi(Text());
     DWORD written = 0;

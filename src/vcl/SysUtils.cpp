@@ -88,6 +88,10 @@ UnicodeString SysErrorMessage(unsigned long code) {
     return text;
 }
 
+UnicodeString FileCreateErrorText(const UnicodeString& fileName, unsigned long code) {
+    return L"Datei \"" + fileName + L"\" kann nicht erstellt werden. " + SysErrorMessage(code);
+}
+
 wchar_t userDecimalSeparator() {
     wchar_t sep[8] = {};
     if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 1) return sep[0];

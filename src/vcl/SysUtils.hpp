@@ -25,6 +25,9 @@ UnicodeString ExpandFileName(const UnicodeString& path);
 UnicodeString LowerCase(const UnicodeString& text);
 // The platform's text for an error code, without the trailing line break.
 UnicodeString SysErrorMessage(unsigned long code);
+// The library's text for a file that cannot be created (EFCreateError's),
+// with the platform's reason for `code`.
+UnicodeString FileCreateErrorText(const UnicodeString& fileName, unsigned long code);
 
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 // ffFixed: the value rounded to `precision` significant digits, written with

@@ -289,7 +289,7 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
 // A declined prompt ends the first run with the platform's code for it and
 // installs nothing: there is nobody to ask again.
 TEST_F(Unattended, ARefusedElevationEndsWith1223) {
-    const std::wstring field = tree_.path() + L"\refused";
+    const std::wstring field = tree_.path() + L"\\refused";
     const Finished f =
         runWatched(silent(e2e::testProgramPath(L"arvexInst-refused"), L"/S \"/DIR=" + field + L"\" " + logArg()));
     ASSERT_TRUE(f.code);
