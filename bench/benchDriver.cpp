@@ -23,7 +23,8 @@
 //     against floorInflate writing the same seven files; and the working set.
 //     Keys: TAG.install.ours, TAG.install.floor (ms), TAG.memory.ours.growth,
 //     TAG.memory.floor.growth, TAG.memory.ours.idle, TAG.memory.ours.peak,
-//     TAG.memory.ours.ready (bytes), TAG.install.ok (1 when the summary box
+//     TAG.memory.ours.ready, TAG.memory.ours.private.growth,
+//     TAG.memory.floor.private.growth (bytes), TAG.install.ok (1 when the summary box
 //     was the success message and the files match the floor's), and where the
 //     run's time goes, read from the files' last-write times against the
 //     wall clock at the click (ms): TAG.phase.first (click to tolva.dll
@@ -78,15 +79,18 @@ struct Handle {
     Handle& operator=(const Handle&) = delete;
 };
 
+// The working set counts every page mapped in, the image's own included;
+// the private bytes (pagefile usage; under Wine the process's anonymous
+// resident memory) count only what the process allocated.
 struct Memory {
-    SIZE_T workingSet = 0, peak = 0;
+    SIZE_T workingSet = 0, peak = 0, privateBytes = 0;
 };
 
 Memory memoryOf(HANDLE process) {
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
     if (!GetProcessMemoryInfo(process, &pmc, sizeof pmc)) return {};
-    return {pmc.WorkingSetSize, pmc.PeakWorkingSetSize};
+    return {pmc.WorkingSetSize, pmc.PeakWorkingSetSize, pmc.PagefileUsage};
 }
 
 // A visible top-level window of class `cls` that belongs to `pid`.
@@ -261,7 +265,7 @@ struct OurRun {
     double ms = -1;
     long long clickWall = 0, boxWall = 0;
     Memory idle, ready;
-    SIZE_T peak = 0;
+    SIZE_T peak = 0, peakPrivate = 0;
     bool success = false;
     std::wstring documentsDir;
 };
@@ -298,7 +302,7 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     run.documentsDir = folderOf(app->checked(L"cbInstallForAllUsers") ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     HWND install = app->control(L"btnOK");
     run.ready = memoryOf(process.h);
-    SIZE_T maxSeen = run.ready.workingSet;
+    SIZE_T maxSeen = run.ready.workingSet, maxPrivate = run.ready.privateBytes;
 
     run.clickWall = wallClock();
     const double start = nowMs();
@@ -307,8 +311,9 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     for (int n = 0; !(box = findWindowOf(app->pid(), L"#32770")); ++n) {
         if (nowMs() - start > 10 * kTimeoutMs || !app->running()) break;
         if (n % 2 == 0) {  // every other poll: enough to catch a buffer that comes and goes
-            SIZE_T ws = memoryOf(process.h).workingSet;
-            if (ws > maxSeen) maxSeen = ws;
+            const Memory now = memoryOf(process.h);
+            if (now.workingSet > maxSeen) maxSeen = now.workingSet;
+            if (now.privateBytes > maxPrivate) maxPrivate = now.privateBytes;
         }
         Sleep(1);
     }
@@ -320,7 +325,9 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     run.boxWall = wallClock();
     Memory after = memoryOf(process.h);
     if (after.workingSet > maxSeen) maxSeen = after.workingSet;
+    if (after.privateBytes > maxPrivate) maxPrivate = after.privateBytes;
     run.peak = after.peak > run.ready.peak ? after.peak : maxSeen;
+    run.peakPrivate = maxPrivate;
 
     auto info = app->currentMessageBox();
     // Message 29 in either language; 28 (errors occurred) is not a success.
@@ -335,7 +342,7 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
 
 struct FloorRun {
     double ms = -1;
-    double growth = 0;
+    double growth = 0, privateGrowth = 0;
 };
 
 FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, const std::wstring& documentsDir,
@@ -367,8 +374,9 @@ FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, c
     GetExitCodeProcess(process.h, &code);
     FILE* f = _wfopen(resultFile.c_str(), L"r");
     if (!f) return run;
-    double ms = 0, growth = 0;
-    if (std::fscanf(f, "%lf %lf", &ms, &growth) == 2 && code == 0) run = {ms, growth};
+    double ms = 0, growth = 0, privateGrowth = 0;
+    if (std::fscanf(f, "%lf %lf %*f %*f %lf", &ms, &growth, &privateGrowth) == 3 && code == 0)
+        run = {ms, growth, privateGrowth};
     std::fclose(f);
     return run;
 }
@@ -433,6 +441,9 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         record(tag + ".memory.ours.growth",
                static_cast<double>(ours.peak) - static_cast<double>(ours.idle.workingSet));
         record(tag + ".memory.floor.growth", base.growth);
+        record(tag + ".memory.ours.private.growth",
+               static_cast<double>(ours.peakPrivate) - static_cast<double>(ours.idle.privateBytes));
+        record(tag + ".memory.floor.private.growth", base.privateGrowth);
         record(tag + ".phase.first", first);
         record(tag + ".phase.payload", payload - first);
         record(tag + ".phase.settings", settings - payload);

@@ -6,7 +6,8 @@
 //
 // usage: floorInflate.exe INSTALL_DIR DOCUMENTS_DIR RESULT_FILE
 // A backslash is added to a folder that lacks one. RESULT_FILE gets one line:
-//   "<ms> <growth bytes> <peak working set bytes> <working set before bytes>"
+//   "<ms> <growth bytes> <peak working set bytes> <working set before bytes>
+//    <private bytes growth>"
 // with the time from the first folder to the last file closed
 // (QueryPerformanceCounter), and the working-set growth over that span.
 // Exit code 0 when all seven files were written, 1 otherwise.
@@ -74,11 +75,12 @@ bool inflateTo(const TPayloadEntry& entry, const std::wstring& path) {
     return ok;
 }
 
-SIZE_T workingSet(SIZE_T* peak) {
+SIZE_T workingSet(SIZE_T* peak, SIZE_T* privateBytes = nullptr) {
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     if (peak) *peak = pmc.PeakWorkingSetSize;
+    if (privateBytes) *privateBytes = pmc.PagefileUsage;
     return pmc.WorkingSetSize;
 }
 
@@ -92,9 +94,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (std::wstring* dir : {&installDir, &documentsDir})
         if (dir->empty() || dir->back() != L'\\') *dir += L'\\';
 
-    SIZE_T peakBefore = 0;
-    const SIZE_T before = workingSet(&peakBefore);
-    SIZE_T maxSeen = before;
+    SIZE_T peakBefore = 0, privateBefore = 0;
+    const SIZE_T before = workingSet(&peakBefore, &privateBefore);
+    SIZE_T maxSeen = before, maxPrivate = privateBefore;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
@@ -107,8 +109,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const std::wstring& dir = e.target == TPayloadTarget::installFolder ? installDir : documentsDir;
         ok = inflateTo(e, dir + name);
         // Seven samples: too few to cost time, enough to see a growing buffer.
-        SIZE_T ws = workingSet(nullptr);
+        SIZE_T privateBytes = 0;
+        SIZE_T ws = workingSet(nullptr, &privateBytes);
         if (ws > maxSeen) maxSeen = ws;
+        if (privateBytes > maxPrivate) maxPrivate = privateBytes;
     }
 
     QueryPerformanceCounter(&end);
@@ -122,9 +126,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     FILE* result = _wfopen(__wargv[3], L"w");
     if (!result) return 1;
-    std::fprintf(result, "%.3f %lld %llu %llu\n", ms,
+    std::fprintf(result, "%.3f %lld %llu %llu %lld\n", ms,
                  static_cast<long long>(peak) - static_cast<long long>(before),
-                 static_cast<unsigned long long>(peak), static_cast<unsigned long long>(before));
+                 static_cast<unsigned long long>(peak), static_cast<unsigned long long>(before),
+                 static_cast<long long>(maxPrivate) - static_cast<long long>(privateBefore));
     std::fclose(result);
     return ok ? 0 : 1;
 }

@@ -107,6 +107,11 @@ def main(argv):
         lines.append(row("working-set growth during install, " + label, growth,
                          med(s, tag + ".memory.floor.growth"), "KiB", "< 1024 KiB", growth < KIB * KIB,
                          n(tag + ".memory.ours.growth")))
+        private = med(s, tag + ".memory.ours.private.growth")
+        if private is not None:
+            lines.append(row("private-bytes growth during install (memory the run allocates), " + label, private,
+                             med(s, tag + ".memory.floor.private.growth"), "KiB", "(info; < 1024 KiB)", None,
+                             n(tag + ".memory.ours.private.growth")))
         lines.append(row("peak working set during install, " + label, med(s, tag + ".memory.ours.peak"),
                          None, "KiB", "(info; idle first page: %s)" % fmt(med(s, tag + ".memory.ours.idle"), "KiB"),
                          None, None))

@@ -2,6 +2,7 @@
 // UTF-8 with a byte order mark, one line per event behind its local time.
 #pragma once
 #include "install/installRun.h"
+#include "system/Handles.h"
 #include "vcl/System.hpp"
 
 class TLogFile {
@@ -22,8 +23,12 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    bool write(const UnicodeString& text, bool fresh);
+    bool write(const UnicodeString& text);
+    bool openForAppending();
     UnicodeString path_;
+    // Kept open for appending from the first line on: opening the file for
+    // each line cost a quarter of an unattended run's own time.
+    UniqueSnapshotHandle file_;
     bool failed_ = false;
 };
 

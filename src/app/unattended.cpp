@@ -174,7 +174,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         iniLog = &log;
         TIniErrorReport previous = iniErrorReport;
         iniErrorReport = logIniError;
-        outcome = runInstallation(request, reporter);
+        outcome = runInstallationInto(folders, request, reporter);
         iniErrorReport = previous;
         iniLog = nullptr;
     }

@@ -17,6 +17,7 @@
 #include "install/Tzlibwrapper.h"
 #include "lang/catalogue.h"
 #include "payload/payload.h"
+#include "system/ComHolders.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
 
@@ -137,8 +138,11 @@ bool payloadIntact(const TPayloadEntry& e) {
 }
 
 bool payloadIntact() {
-    return std::all_of(std::begin(payloadEntries), std::end(payloadEntries),
-                       [](const TPayloadEntry& e) { return payloadIntact(e); });
+    // The streams are constant for the process's life: the wizard's folder
+    // check and the run ask once between them, not once each (6.6 MB read).
+    static const bool intact = std::all_of(std::begin(payloadEntries), std::end(payloadEntries),
+                                           [](const TPayloadEntry& e) { return payloadIntact(e); });
+    return intact;
 }
 
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
@@ -244,6 +248,9 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         link.hotkey = 0x0377;  // Ctrl+Shift+F8
         link.showCommand = SW_SHOWNORMAL;
         TWinShortCut shortcuts;
+        // Each link enters and leaves COM on its own; one apartment around
+        // all three keeps the shell's link object loaded between them.
+        ComApartment com;
         if (request.desktopIcon)
             linkInto(shortcuts, link, ExtractFilePath(f.desktopLink), f.desktopMissing, msgDesktopIconFailed,
                      reporter, outcome.failures);

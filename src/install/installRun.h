@@ -89,7 +89,8 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // the folders it made that stayed empty.
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
 
-// The same run into the given folders (tests use folders of their own).
+// The same run into the given folders: those the caller worked out already
+// (the unattended run), or folders of a test's own.
 InstallOutcome runInstallationInto(const InstallFolders& folders, const InstallRequest& request,
                                    InstallReporter& reporter);
 

@@ -199,7 +199,40 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
     return showMessageBox(titleFor(type), message, type, buttons);
 }
 
-OpenDialogPlatform openDialogPlatform = {&GetOpenFileNameW, &CommDlgExtendedError};
+namespace {
+
+// The file dialog's DLL, loaded at its first use by full path from the system
+// folder, and kept for the process's life: as an import it would be loaded,
+// with the common controls that it imports, into every run, the unattended
+// ones without a window included.
+FARPROC comdlgExport(const char* name) {
+    static const HMODULE comdlg = [] {
+        wchar_t folder[MAX_PATH];
+        UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH) return HMODULE{};
+        UnicodeString path(folder, n);
+        if (path.back() != L'\\') path += L'\\';
+        return LoadLibraryExW((path + L"comdlg32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }();
+    return comdlg ? GetProcAddress(comdlg, name) : nullptr;
+}
+
+BOOL WINAPI systemGetOpenFileName(LPOPENFILENAMEW ofn) {
+    auto call = reinterpret_cast<decltype(&GetOpenFileNameW)>(
+        reinterpret_cast<void*>(comdlgExport("GetOpenFileNameW")));
+    return call ? call(ofn) : FALSE;
+}
+
+DWORD WINAPI systemCommDlgExtendedError() {
+    auto call = reinterpret_cast<decltype(&CommDlgExtendedError)>(
+        reinterpret_cast<void*>(comdlgExport("CommDlgExtendedError")));
+    return call ? call() : CDERR_INITIALIZATION;
+}
+
+}  // namespace
+
+const OpenDialogPlatform realOpenDialogPlatform = {systemGetOpenFileName, systemCommDlgExtendedError};
+OpenDialogPlatform openDialogPlatform = realOpenDialogPlatform;
 
 bool TOpenDialog::Execute(HWND owner) {
     std::vector<wchar_t> filter(Filter.begin(), Filter.end());

@@ -32,6 +32,8 @@ struct OpenDialogPlatform {
     DWORD(WINAPI* commDlgExtendedError)();
 };
 extern OpenDialogPlatform openDialogPlatform;
+// Windows' own: the file dialog's DLL is loaded at the first call.
+extern const OpenDialogPlatform realOpenDialogPlatform;
 
 class TOpenDialog : public TObject {
 public:

@@ -158,8 +158,18 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+    // Loaded here rather than imported: a run without a window (unattended)
+    // then never loads the common controls, nor the theming and the display
+    // connection that they set up when loaded. Named without a folder on
+    // purpose: the manifest's side-by-side dependency maps the name to
+    // version 6 before any folder is searched, as it does for an import. Kept
+    // loaded for the process's life: every control of the form lives on it.
+    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = comctl ? reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "InitCommonControlsEx")))
+                       : nullptr;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
+    if (init) init(&icc);
 }
 
 void TApplication::Run() {

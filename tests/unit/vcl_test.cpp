@@ -264,7 +264,7 @@ DWORD WINAPI extendedError() { return lastError; }
 
 struct FileDialogSeam {
     FileDialogSeam() { openDialogPlatform = {fileDialog::open, fileDialog::extendedError}; }
-    ~FileDialogSeam() { openDialogPlatform = {&GetOpenFileNameW, &CommDlgExtendedError}; }
+    ~FileDialogSeam() { openDialogPlatform = realOpenDialogPlatform; }
 };
 
 // Windows refuses a starting name such as a registered command line, and the
