@@ -145,7 +145,10 @@ UnicodeString TControl::Caption() const {
 }
 
 void TControl::SetCaption(const UnicodeString& text) {
-    if (hwnd_) SetWindowTextW(hwnd_, text.c_str());
+    // As the VCL does: the same text again is no change. An edit control
+    // would lay out its whole text anew (the licence is 10 KB) and send its
+    // change notification for nothing.
+    if (hwnd_ && Caption() != text) SetWindowTextW(hwnd_, text.c_str());
 }
 
 void TControl::SetFontStyle(unsigned styles) {
