@@ -14,6 +14,7 @@
 #include "app/unattended.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
+#include "system/ComHolders.h"
 #include "system/accountControl.h"
 #include "system/Helper.h"
 #include "system/windowsVersion.h"
@@ -45,6 +46,11 @@ bool probeSaysAdministrator() {
 
 void runSetup(int privileges) {
     traceLog(L"runSetup(): start, privileges = " + formatInt(privileges), 0);
+    // The wizard's thread is a single-threaded COM apartment for its whole
+    // life, as a VCL program that uses COM is: the special-folder queries,
+    // the folder dialog and the links then find it open rather than setting
+    // one up and tearing it down for each call.
+    ComApartment com;
     try {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;

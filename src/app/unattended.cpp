@@ -8,6 +8,7 @@
 #include "app/singleInstance.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
+#include "system/ComHolders.h"
 #include "system/Helper.h"
 #include "system/Mcreateprocess.h"
 #include "system/Runelevated.h"
@@ -132,6 +133,10 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         return exitAlreadyRunning;
     }
     log.line(L"privilege value " + number(privileges));
+    // Every special-folder query and every link enters and leaves COM on its
+    // own; with this apartment held for the run they find it open instead of
+    // setting one up and tearing it down each time.
+    ComApartment com;
 
     const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(privileges);
     double freeMB = 0;
