@@ -2,9 +2,9 @@
 # into ARVEX_ZLIB_SOURCE) instead of linking Debian's prebuilt static MinGW
 # library. That one is built for speed and without function sections, so
 # the program's inflate and crc32 calls pull in whole objects (inflateSync,
-# inflateCopy, the gzip header code, the braided CRC tables...): 36 KB of the
-# 32-bit exe. Built here with the program's -Os and sections, and without
-# what the program does not read, it is 12 KB.
+# inflateCopy, the gzip header code, the CRC functions that nothing calls...):
+# 36 KB of the 32-bit exe. Built here with the program's -Os and sections, and
+# without what the program does not read, it is about 17 KB.
 set(ARVEX_ZLIB_SOURCE "/usr/local/src/arvex-deps/zlib" CACHE PATH
     "unpacked zlib source (scripts/deps puts Debian's there)")
 if(NOT EXISTS "${ARVEX_ZLIB_SOURCE}/inflate.c")
@@ -18,9 +18,9 @@ list(TRANSFORM arvex_zlib_files PREPEND "${ARVEX_ZLIB_SOURCE}/")
 list(TRANSFORM arvex_zlib_files APPEND ".c")
 add_library(arvex_zlib STATIC ${arvex_zlib_files})
 target_include_directories(arvex_zlib SYSTEM PUBLIC "${ARVEX_ZLIB_SOURCE}")
-# Z_TESTW empty: crc32 without its braided tables (5 KB of constants for
-# speed that a few MB of payload do not need); one 1 KB table remains.
-target_compile_definitions(arvex_zlib PRIVATE Z_TESTW=)
+# crc32 keeps its braided tables (5 KB): without them the check of each
+# payload stream takes seven times as long (11 against 1.5 ms for 4.5 MB,
+# measured natively). -O2 instead of -Os would not make inflate faster.
 # The program reads zlib streams only: inflate without the gzip wrapper.
 # deflate keeps it, so that the tests can show gzip streams being refused.
 set_source_files_properties("${ARVEX_ZLIB_SOURCE}/inflate.c" PROPERTIES COMPILE_DEFINITIONS NO_GZIP)
