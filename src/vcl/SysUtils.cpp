@@ -101,8 +101,9 @@ wchar_t userDecimalSeparator() {
 namespace {
 
 // 10 to an integral power by multiplication: std::pow would pull in MinGW's
-// own pow and its helpers, 3 KB of the exe. Exact up to 10^22, as pow is;
-// beyond that the last bit may differ, which no shown digit notices.
+// own pow and its helpers, 3 KB of the exe. Exact up to 10^22 (every product
+// is a double); beyond that the last bit may differ from pow's, which no
+// shown digit notices.
 double powerOfTen(int exponent) {
     double result = 1.0;
     for (int i = exponent < 0 ? -exponent : exponent; i > 0; --i) result *= 10.0;
