@@ -13,6 +13,7 @@ With a GNU ld map of a build of the same sources (MAP), it also prints the
 largest contributors, as "contrib.<group> bytes" lines: the bytes that each
 archive (libstdc++.a, libmingwex.a, ...) or each of our own objects puts into
 sections that occupy file space (everything but .bss and debug sections).
+With link-time optimisation (the shipped build) our objects count as one.
 
 --peer: the NSIS peer, whose data (the compressed files and its compiled
 script) follows the PE image: prints size.peer.exe and size.peer.stub, the
@@ -58,6 +59,10 @@ def group_of(origin):
         return archive
     if origin == "dll stuff":  # the linker's own import tables
         return "(import tables)"
+    if re.search(r"\.ltrans\d*\.ltrans\.o$", origin):
+        # Link-time optimisation compiles all our objects (zlib included) into
+        # temporary ones, which no longer say which source a byte came from.
+        return "ours: (all files, link-time optimised)"
     name = os.path.basename(origin).replace(".obj", "")
     if "/CMakeFiles/" in "/" + origin or origin.startswith("CMakeFiles/"):
         return "ours: " + name

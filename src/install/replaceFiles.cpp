@@ -14,11 +14,17 @@ UnicodeString freshNameOf(const UnicodeString& target) { return target + L".new"
 UnicodeString backupNameOf(const UnicodeString& target) { return target + L".old"; }
 
 UnicodeString datedCopyNameOf(const UnicodeString& target, const SYSTEMTIME& t) {
-    wchar_t stamp[32];
-    swprintf(stamp, 32, L".%04u-%02u-%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    // The C runtime's _snwprintf: swprintf and std::to_wstring would pull in
+    // MinGW's own printf, about 20 KB of the exe. It leaves the terminator
+    // out when the text fills the buffer, hence one element kept back.
+    wchar_t stamp[32] = {};
+    _snwprintf(stamp, 31, L".%04u-%02u-%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     UnicodeString name = target + stamp + L".bak";
-    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n)
-        name = target + stamp + L"-" + std::to_wstring(n) + L".bak";
+    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n) {
+        wchar_t number[8] = {};
+        _snwprintf(number, 7, L"-%i", n);
+        name = target + stamp + number + L".bak";
+    }
     return name;
 }
 

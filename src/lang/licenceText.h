@@ -1,5 +1,6 @@
-// The licence agreement texts, message 0 of the English and German tables.
+// The licence agreement texts, message 0 of the English and German tables,
+// in UTF-8.
 #pragma once
 
-extern const wchar_t licenceEnglish[];
-extern const wchar_t licenceGerman[];
+extern const char licenceEnglish[];
+extern const char licenceGerman[];

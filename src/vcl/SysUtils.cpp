@@ -98,6 +98,20 @@ wchar_t userDecimalSeparator() {
     return L'.';
 }
 
+namespace {
+
+// 10 to an integral power by multiplication: std::pow would pull in MinGW's
+// own pow and its helpers, 3 KB of the exe. Exact up to 10^22 (every product
+// is a double); beyond that the last bit may differ from pow's, which no
+// shown digit notices.
+double powerOfTen(int exponent) {
+    double result = 1.0;
+    for (int i = exponent < 0 ? -exponent : exponent; i > 0; --i) result *= 10.0;
+    return exponent < 0 ? 1.0 / result : result;
+}
+
+}  // namespace
+
 UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
     // The C runtime's _snprintf throughout: the standard names would pull in
     // MinGW's replacement printf and strtod, about 40 KB.
@@ -108,10 +122,10 @@ UnicodeString FloatToStrF(double value, TFloatFormat format, int precision, int 
         double rounded = value;
         if (value != 0.0 && precision > 0) {
             int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-            double scale = std::pow(10.0, precision - 1 - exponent);
+            double scale = powerOfTen(precision - 1 - exponent);
             rounded = std::round(value * scale) / scale;
         }
-        if (std::fabs(rounded) >= std::pow(10.0, precision))
+        if (std::fabs(rounded) >= powerOfTen(precision))
             _snprintf(buf, sizeof buf - 1, "%.*E", precision > 0 ? precision - 1 : 0, value);
         else
             _snprintf(buf, sizeof buf - 1, "%.*f", digits, rounded);

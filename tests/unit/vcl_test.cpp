@@ -185,6 +185,8 @@ TEST(SysUtils, FixedFormatRoundsToPrecisionThenShowsTwoDecimals) {
     EXPECT_EQ(FloatToStrF(5.678, ffFixed, 3, 2), expect("5.68"));
     EXPECT_EQ(FloatToStrF(12.345, ffFixed, 3, 2), expect("12.30"));
     EXPECT_EQ(FloatToStrF(19.996, ffFixed, 3, 2), expect("20.00"));
+    // Below one: the scale is a larger power of ten than the precision.
+    EXPECT_EQ(FloatToStrF(0.012345, ffFixed, 3, 4), expect("0.0123"));
 }
 
 TEST(StringList, SavesAnsiLinesWithCrLfAndReplacesTheFile) {
