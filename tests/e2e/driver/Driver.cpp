@@ -200,8 +200,16 @@ std::unique_ptr<App> App::launch(const LaunchOptions& o) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, o.workDir.empty() ? nullptr : o.workDir.c_str(), &si, &pi)) {
+    auto start = [&] {
+        return CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              nullptr, o.workDir.empty() ? nullptr : o.workDir.c_str(), &si, &pi);
+    };
+    // Wine answers ERROR_INTERNAL_ERROR when the new process ends before Wine
+    // has finished setting it up (it reports no exit code then); seen once,
+    // on a machine loaded by builds and two test programs at a time. One more
+    // start tells such a hiccup from a program that cannot start at all.
+    bool started = start() || (GetLastError() == ERROR_INTERNAL_ERROR && (Sleep(200), start()));
+    if (!started) {
         ADD_FAILURE() << "cannot start " << std::string(exe.begin(), exe.end()) << ": error " << GetLastError();
         return nullptr;
     }
