@@ -201,19 +201,13 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
 
 namespace {
 
-// The file dialog's DLL, loaded at its first use by full path from the system
-// folder, and kept for the process's life: as an import it would be loaded,
-// with the common controls that it imports, into every run, the unattended
-// ones without a window included.
+// The file dialog's DLL, loaded at its first use and kept for the process's
+// life: as an import it would be loaded, with the common controls that it
+// imports, into every run, the unattended ones without a window included. By
+// name, as an import would be: it is one of Windows' known DLLs, always taken
+// from the system folder.
 FARPROC comdlgExport(const char* name) {
-    static const HMODULE comdlg = [] {
-        wchar_t folder[MAX_PATH];
-        UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) return HMODULE{};
-        UnicodeString path(folder, n);
-        if (path.back() != L'\\') path += L'\\';
-        return LoadLibraryExW((path + L"comdlg32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }();
+    static const HMODULE comdlg = LoadLibraryW(L"comdlg32.dll");
     return comdlg ? GetProcAddress(comdlg, name) : nullptr;
 }
 

@@ -154,6 +154,10 @@ protected:
         logPath_ = tree_.path() + L"\\setup log.txt";
     }
     std::wstring logArg() const { return L"\"/LOG=" + logPath_ + L"\""; }
+    // `exe /S "/DIR=field" "/LOG=..."`, watched until it ends.
+    Finished installSilently(const std::wstring& exe, const std::wstring& field) const {
+        return runWatched(silent(exe, L"/S \"/DIR=" + field + L"\" " + logArg()));
+    }
     TempTree tree_{L"unattended"};
     std::wstring logPath_;
 };
@@ -290,8 +294,7 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
 // installs nothing: there is nobody to ask again.
 TEST_F(Unattended, ARefusedElevationEndsWith1223) {
     const std::wstring field = tree_.path() + L"\\refused";
-    const Finished f =
-        runWatched(silent(e2e::testProgramPath(L"arvexInst-refused"), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    const Finished f = installSilently(e2e::testProgramPath(L"arvexInst-refused"), field);
     ASSERT_TRUE(f.code);
     EXPECT_EQ(*f.code, 1223u);
     EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
@@ -373,7 +376,7 @@ TEST_F(Unattended, OnlyOneSetupProgramRunsTheInstallationAtATime) {
     ASSERT_TRUE(wizard && wizard->waitForWizard());
 
     const std::wstring field = tree_.path() + L"\\second copy";
-    const Finished refused = runWatched(silent(e2e::programPath(), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    const Finished refused = installSilently(e2e::programPath(), field);
     ASSERT_TRUE(refused.code);
     EXPECT_EQ(*refused.code, 8u);
     EXPECT_TRUE(refused.windows.empty()) << joined(refused.windows);
@@ -403,15 +406,14 @@ TEST_F(Unattended, OnlyOneSetupProgramRunsTheInstallationAtATime) {
     EXPECT_EQ(wizard->waitForExit().value_or(12345), 0u);
     EXPECT_TRUE(exists(wiz::installFolderBelow(wizardField) + L"Arvex.exe"));
 
-    const Finished next = runWatched(silent(e2e::programPath(), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    const Finished next = installSilently(e2e::programPath(), field);
     EXPECT_EQ(next.code.value_or(12345), 0u);
     EXPECT_TRUE(exists(wiz::installFolderBelow(field) + L"Arvex.exe"));
 }
 
 TEST_F(Unattended, ADamagedSetupFileEndsWithFiveAndWritesNothing) {
     const std::wstring field = tree_.path() + L"\\damaged";
-    const Finished f =
-        runWatched(silent(e2e::testProgramPath(L"arvexInst-damaged"), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    const Finished f = installSilently(e2e::testProgramPath(L"arvexInst-damaged"), field);
     ASSERT_TRUE(f.code);
     EXPECT_EQ(*f.code, 5u);
     EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
@@ -430,7 +432,7 @@ TEST_F(Unattended, TooLittleDiskSpaceEndsWithFourBeforeAnythingIsWritten) {
     std::string error;
     if (!volume.mount(error)) GTEST_SKIP() << "no small volume: " << error;
     const std::wstring field = volume.windowsPath() + L"programs";
-    const Finished f = runWatched(silent(e2e::programPath(), L"/S \"/DIR=" + field + L"\" " + logArg()));
+    const Finished f = installSilently(e2e::programPath(), field);
     ASSERT_TRUE(f.code);
     EXPECT_EQ(*f.code, 4u);
     EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
