@@ -20,17 +20,20 @@
 //     none for ours when its warm-up run did not install by itself.
 //   benchDriver install RUNS RESULT_FILE TAG SETUP_EXE FLOOR_INFLATE_EXE
 //     one installation run, from the click on "install" to the summary box,
-//     against floorInflate writing the same seven files; and the working set.
+//     against floorInflate doing the same visible work (the seven files, the
+//     four small ones, the three links, its box), clicked and timed the same
+//     way; and the memory of both over that span.
 //     Keys: TAG.install.ours, TAG.install.floor (ms), TAG.memory.ours.growth,
 //     TAG.memory.floor.growth, TAG.memory.ours.idle, TAG.memory.ours.peak,
 //     TAG.memory.ours.ready, TAG.memory.ours.private.growth,
 //     TAG.memory.floor.private.growth (bytes), TAG.install.ok (1 when the summary box
-//     was the success message and the files match the floor's), and where the
-//     run's time goes, read from the files' last-write times against the
-//     wall clock at the click (ms): TAG.phase.first (click to tolva.dll
-//     written), TAG.phase.payload (to the last payload file), TAG.phase.settings
-//     (to arvex.lsp), TAG.phase.links (to unInstall.ini, after the shortcuts),
-//     TAG.phase.box (to the summary box).
+//     was the success message, the floor succeeded and the files match the
+//     floor's), and where the time goes, read from the files' last-write
+//     times against the wall clock at the click (ms): TAG.phase.first (click
+//     to tolva.dll written), TAG.phase.payload (to the last payload file),
+//     TAG.phase.settings (to arvex.lsp), TAG.phase.links (to unInstall.ini,
+//     after the shortcuts), TAG.phase.box (to the summary box); the same for
+//     the floor as TAG.floorphase.*.
 // Exit code 0 when every run completed, 1 otherwise.
 #include <windows.h>
 #include <psapi.h>
@@ -242,10 +245,14 @@ std::wstring installedPath(int i, const std::wstring& installDir, const std::wst
     return (i == 6 ? documentsDir : installDir) + kInstalledNames[i];
 }
 
-std::wstring folderOf(int csidl) {
+std::wstring specialFolder(int csidl) {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
-    return std::wstring(path) + L"\\Pelko IT Solutions LTD\\Arvex\\";
+    return std::wstring(path) + L"\\";
+}
+
+std::wstring folderOf(int csidl) {
+    return specialFolder(csidl) + L"Pelko IT Solutions LTD\\Arvex\\";
 }
 
 // The wall clock, in 100 ns units: the time base of file times.
@@ -261,12 +268,64 @@ long long lastWrite(const std::wstring& path) {
     return static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
 }
 
+// Where the time of a run went, from its files' last-write times against the
+// wall clock at the click (ms; 0 for a missing file).
+struct Phases {
+    double first = 0, payload = 0, settings = 0, links = 0, box = 0;
+};
+
+Phases phasesOf(const std::wstring& installDir, const std::wstring& documentsDir, long long clickWall,
+                long long boxWall) {
+    auto since = [&](long long t) { return t ? (t - clickWall) / 10000.0 : 0.0; };
+    Phases p;
+    p.first = since(lastWrite(installedPath(0, installDir, documentsDir)));
+    long long payloadEnd = 0;
+    for (int k = 0; k < 7; ++k) payloadEnd = std::max(payloadEnd, lastWrite(installedPath(k, installDir, documentsDir)));
+    const double payload = since(payloadEnd);
+    const double settings = since(lastWrite(documentsDir + L"arvex.lsp"));
+    const double links = since(lastWrite(installDir + L"unInstall.ini"));
+    p.payload = payload - p.first;
+    p.settings = settings - payload;
+    p.links = links - settings;
+    p.box = since(boxWall) - links;
+    return p;
+}
+
+void recordPhases(const std::string& prefix, const Phases& p) {
+    record(prefix + ".first", p.first);
+    record(prefix + ".payload", p.payload);
+    record(prefix + ".settings", p.settings);
+    record(prefix + ".links", p.links);
+    record(prefix + ".box", p.box);
+}
+
+// The span from a click to the summary box: polls every millisecond until
+// the process shows a dialog (class #32770), and samples its memory every
+// other poll. Null when none came within the time-out or the process ended.
+HWND waitForBox(DWORD pid, HANDLE process, double start, Memory& highest) {
+    HWND box = nullptr;
+    for (int n = 0; !(box = findWindowOf(pid, L"#32770")); ++n) {
+        if (nowMs() - start > 10 * kTimeoutMs || WaitForSingleObject(process, 0) == WAIT_OBJECT_0) break;
+        if (n % 2 == 0) {  // every other poll: enough to catch a buffer that comes and goes
+            const Memory now = memoryOf(process);
+            highest.workingSet = std::max(highest.workingSet, now.workingSet);
+            highest.privateBytes = std::max(highest.privateBytes, now.privateBytes);
+        }
+        Sleep(1);
+    }
+    const Memory after = memoryOf(process);
+    highest.workingSet = std::max(highest.workingSet, after.workingSet);
+    highest.privateBytes = std::max(highest.privateBytes, after.privateBytes);
+    highest.peak = after.peak;
+    return box;
+}
+
 struct OurRun {
     double ms = -1;
     long long clickWall = 0, boxWall = 0;
     Memory idle, ready;
     SIZE_T peak = 0, peakPrivate = 0;
-    bool success = false;
+    bool success = false, allUsers = false;
     std::wstring documentsDir;
 };
 
@@ -279,7 +338,7 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     options.args = {L"second"};
     auto app = e2e::App::launch(options);
     if (!app || !app->waitForWizard(kTimeoutMs)) return run;
-    Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, app->pid()));
+    Handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, app->pid()));
     run.idle = memoryOf(process.h);
 
     app->click(L"cbAgree");
@@ -299,35 +358,26 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
     if (app->enabled(L"cbInstallForAllUsers") && !app->checked(L"cbInstallForAllUsers"))
         app->click(L"cbInstallForAllUsers");
     app->settle();
-    run.documentsDir = folderOf(app->checked(L"cbInstallForAllUsers") ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
+    run.allUsers = app->checked(L"cbInstallForAllUsers");
+    run.documentsDir = folderOf(run.allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     HWND install = app->control(L"btnOK");
     run.ready = memoryOf(process.h);
-    SIZE_T maxSeen = run.ready.workingSet, maxPrivate = run.ready.privateBytes;
+    Memory highest = run.ready;
 
     run.clickWall = wallClock();
     const double start = nowMs();
     PostMessageW(install, BM_CLICK, 0, 0);
-    HWND box = nullptr;
-    for (int n = 0; !(box = findWindowOf(app->pid(), L"#32770")); ++n) {
-        if (nowMs() - start > 10 * kTimeoutMs || !app->running()) break;
-        if (n % 2 == 0) {  // every other poll: enough to catch a buffer that comes and goes
-            const Memory now = memoryOf(process.h);
-            if (now.workingSet > maxSeen) maxSeen = now.workingSet;
-            if (now.privateBytes > maxPrivate) maxPrivate = now.privateBytes;
-        }
-        Sleep(1);
-    }
+    HWND box = waitForBox(app->pid(), process.h, start, highest);
     if (!box) {
         std::printf("no summary box\n");
         return run;
     }
     run.ms = nowMs() - start;
     run.boxWall = wallClock();
-    Memory after = memoryOf(process.h);
-    if (after.workingSet > maxSeen) maxSeen = after.workingSet;
-    if (after.privateBytes > maxPrivate) maxPrivate = after.privateBytes;
-    run.peak = after.peak > run.ready.peak ? after.peak : maxSeen;
-    run.peakPrivate = maxPrivate;
+    // The peak counter also holds the start-up's peak; it speaks for this
+    // span only when it rose during it.
+    run.peak = highest.peak > run.ready.peak ? highest.peak : highest.workingSet;
+    run.peakPrivate = highest.privateBytes;
 
     auto info = app->currentMessageBox();
     // Message 29 in either language; 28 (errors occurred) is not a success.
@@ -343,19 +393,23 @@ OurRun installOurs(const std::wstring& exe, const std::wstring& field) {
 struct FloorRun {
     double ms = -1;
     double growth = 0, privateGrowth = 0;
+    long long clickWall = 0, boxWall = 0;
+    bool ok = false;  // it ended by itself with success
 };
 
+// floorInflate, started and left idle with its window, then clicked and
+// timed until its box like the setup program; its memory is sampled by the
+// same loop. The floor's own folders come from ours.
 FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, const std::wstring& documentsDir,
-                      const std::wstring& resultFile) {
+                      const std::wstring& programsDir, const std::wstring& desktopDir) {
     FloorRun run;
-    DeleteFileW(resultFile.c_str());
     // Without their trailing backslashes, which would escape the closing quotes.
-    auto bare = [](std::wstring dir) {
+    auto quoted = [](std::wstring dir) {
         while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
-        return dir;
+        return L" \"" + dir + L"\"";
     };
-    std::wstring cmd = L"\"" + exe + L"\" \"" + bare(installDir) + L"\" \"" + bare(documentsDir) + L"\" \"" +
-                       resultFile + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"" + quoted(installDir) + quoted(documentsDir) + quoted(programsDir) +
+                       quoted(desktopDir);
     std::vector<wchar_t> line(cmd.begin(), cmd.end());
     line.push_back(L'\0');
     STARTUPINFOW si{};
@@ -366,18 +420,40 @@ FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, c
         return run;
     }
     Handle process(pi.hProcess), thread(pi.hThread);
+    const double launched = nowMs();
+    HWND window = nullptr;
+    while (!(window = findWindowOf(pi.dwProcessId, L"BenchFloorInstall"))) {
+        if (nowMs() - launched > kTimeoutMs || WaitForSingleObject(process.h, 0) == WAIT_OBJECT_0) break;
+        Sleep(1);
+    }
+    DWORD_PTR unused = 0;
+    if (window && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(kTimeoutMs), &unused)) {
+        const Memory idle = memoryOf(process.h);
+        Memory highest = idle;
+        run.clickWall = wallClock();
+        const double start = nowMs();
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        if (HWND box = waitForBox(pi.dwProcessId, process.h, start, highest)) {
+            run.ms = nowMs() - start;
+            run.boxWall = wallClock();
+            const SIZE_T peak = highest.peak > idle.peak ? highest.peak : highest.workingSet;
+            run.growth = static_cast<double>(peak) - static_cast<double>(idle.workingSet);
+            run.privateGrowth = static_cast<double>(highest.privateBytes) - static_cast<double>(idle.privateBytes);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        } else {
+            std::printf("the floor showed no box\n");
+        }
+    } else {
+        std::printf("the floor's window did not come up\n");
+    }
     DWORD code = 1;
-    if (WaitForSingleObject(process.h, 10 * static_cast<DWORD>(kTimeoutMs)) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.h, 10000) != WAIT_OBJECT_0) {
         TerminateProcess(process.h, 99);
         WaitForSingleObject(process.h, 10000);
     }
     GetExitCodeProcess(process.h, &code);
-    FILE* f = _wfopen(resultFile.c_str(), L"r");
-    if (!f) return run;
-    double ms = 0, growth = 0, privateGrowth = 0;
-    if (std::fscanf(f, "%lf %lf %*f %*f %lf", &ms, &growth, &privateGrowth) == 3 && code == 0)
-        run = {ms, growth, privateGrowth};
-    std::fclose(f);
+    run.ok = run.ms > 0 && code == 0;
+    if (run.ms > 0 && code != 0) std::printf("the floor failed (exit code %lu)\n", code);
     return run;
 }
 
@@ -399,7 +475,6 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
     const std::string tag = narrow(a[0]);
     const std::wstring setup = a[1], floor = a[2];
     const std::wstring root = L"C:\\bench-" + a[0];
-    const std::wstring floorResult = root + L"-floor.txt";
     removeTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
     bool ok = true;
@@ -408,22 +483,19 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         const std::wstring ourDir = field + L"\\Pelko IT Solutions LTD\\Arvex\\";
         OurRun ours = installOurs(setup, field);
         std::vector<long long> ourSizes = installedSizes(ourDir, ours.documentsDir);
-        // Milestones of the run from its files; 0 when a file is missing.
-        auto since = [&](long long t) { return t ? (t - ours.clickWall) / 10000.0 : 0.0; };
-        const double first = since(lastWrite(installedPath(0, ourDir, ours.documentsDir)));
-        long long payloadEnd = 0;
-        for (int k = 0; k < 7; ++k)
-            payloadEnd = std::max(payloadEnd, lastWrite(installedPath(k, ourDir, ours.documentsDir)));
-        const double payload = since(payloadEnd);
-        const double settings = since(lastWrite(ours.documentsDir + L"arvex.lsp"));
-        const double links = since(lastWrite(ourDir + L"unInstall.ini"));
-        const double box = since(ours.boxWall);
+        const Phases ourPhases = phasesOf(ourDir, ours.documentsDir, ours.clickWall, ours.boxWall);
         std::string ourContent = readFileBytes(installedPath(2, ourDir, ours.documentsDir));
 
+        // The floor writes where ours did: its own program folder, the same
+        // documents, program group and desktop (its links replace ours).
         const std::wstring floorDir = root + L"\\floor" + std::to_wstring(i + 1) + L"\\";
-        const std::wstring documentsDir = ours.documentsDir.empty() ? folderOf(CSIDL_PERSONAL) : ours.documentsDir;
-        FloorRun base = installFloor(floor, floorDir, documentsDir, floorResult);
+        const bool allUsers = ours.documentsDir.empty() || ours.allUsers;
+        const std::wstring documentsDir = folderOf(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
+        FloorRun base = installFloor(floor, floorDir, documentsDir,
+                                     folderOf(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS),
+                                     specialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY));
         std::vector<long long> floorSizes = installedSizes(floorDir, documentsDir);
+        const Phases floorPhases = phasesOf(floorDir, documentsDir, base.clickWall, base.boxWall);
 
         // The same files: equal sizes, and Arvex.exe byte for byte.
         bool same = ourSizes == floorSizes && ourSizes[2] > 0 &&
@@ -434,7 +506,7 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         if (i < 0) continue;
         record(tag + ".install.ours", ours.ms);
         record(tag + ".install.floor", base.ms);
-        record(tag + ".install.ok", ours.success && same ? 1 : 0);
+        record(tag + ".install.ok", ours.success && base.ok && same ? 1 : 0);
         record(tag + ".memory.ours.idle", static_cast<double>(ours.idle.workingSet));
         record(tag + ".memory.ours.ready", static_cast<double>(ours.ready.workingSet));
         record(tag + ".memory.ours.peak", static_cast<double>(ours.peak));
@@ -444,14 +516,10 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         record(tag + ".memory.ours.private.growth",
                static_cast<double>(ours.peakPrivate) - static_cast<double>(ours.idle.privateBytes));
         record(tag + ".memory.floor.private.growth", base.privateGrowth);
-        record(tag + ".phase.first", first);
-        record(tag + ".phase.payload", payload - first);
-        record(tag + ".phase.settings", settings - payload);
-        record(tag + ".phase.links", links - settings);
-        record(tag + ".phase.box", box - links);
+        recordPhases(tag + ".phase", ourPhases);
+        recordPhases(tag + ".floorphase", floorPhases);
     }
     removeTree(root);
-    DeleteFileW(floorResult.c_str());
     return ok ? 0 : 1;
 }
 

@@ -1,21 +1,21 @@
-// The installation floor: the least a program does to put the product's seven
-// files on disk from the streams in its own image. It makes the folders,
-// inflates each stream straight from memory in 16 KiB output chunks and
-// writes them with WriteFile, and nothing else: no temporary file, no C
-// runtime streams, no log, no window.
+// The installation floor: the least a program does for the visible work of
+// an installation run, from the click on "install" to the summary box. It
+// waits with one window until the driver clicks (WM_COMMAND IDOK), then makes
+// the folders, inflates the seven streams straight from its own image in 16
+// KiB output chunks and writes them with WriteFile, writes the two settings
+// files, the LISP script and the uninstall record, saves the three shortcuts
+// through the shell's link object and shows one MessageBoxW. No temporary
+// file, no check of the streams, no log, no C runtime streams: the driver
+// times it like the setup program, from the click to the box.
 //
-// usage: floorInflate.exe INSTALL_DIR DOCUMENTS_DIR RESULT_FILE
-// A backslash is added to a folder that lacks one. RESULT_FILE gets one line:
-//   "<ms> <growth bytes> <peak working set bytes> <working set before bytes>
-//    <private bytes growth>"
-// with the time from the first folder to the last file closed
-// (QueryPerformanceCounter), and the working-set growth over that span.
-// Exit code 0 when all seven files were written, 1 otherwise.
+// usage: floorInflate.exe INSTALL_DIR DOCUMENTS_DIR PROGRAMS_DIR DESKTOP_DIR
+// A backslash is added to a folder that lacks one. The window's class is
+// BenchFloorInstall; the exit code is 0 when everything was written, 1 when
+// something failed, 2 on bad arguments.
 #include <windows.h>
-#include <psapi.h>
+#include <shlobj.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <string>
 
 #include "payload/payload.h"
@@ -23,14 +23,15 @@
 namespace {
 
 constexpr unsigned kChunk = 16384;
+std::wstring installDir, documentsDir, programsDir, desktopDir;
+bool succeeded = false;
 
 // Creates `dir` (ending in a backslash) and its missing parents.
 bool makeFolders(const std::wstring& dir) {
     for (size_t i = 3; i < dir.size(); ++i) {  // after "C:\"
         if (dir[i] != L'\\') continue;
         std::wstring part = dir.substr(0, i);
-        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return false;
+        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
     return true;
 }
@@ -47,8 +48,8 @@ struct FileHandle {
 };
 
 bool inflateTo(const TPayloadEntry& entry, const std::wstring& path) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
     if (file.h == INVALID_HANDLE_VALUE) return false;
     unsigned char out[kChunk];
     z_stream strm{};
@@ -75,61 +76,110 @@ bool inflateTo(const TPayloadEntry& entry, const std::wstring& path) {
     return ok;
 }
 
-SIZE_T workingSet(SIZE_T* peak, SIZE_T* privateBytes = nullptr) {
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    if (peak) *peak = pmc.PeakWorkingSetSize;
-    if (privateBytes) *privateBytes = pmc.PagefileUsage;
-    return pmc.WorkingSetSize;
+// A small text file in the ANSI code page, as the setup program writes them.
+bool writeText(const std::wstring& path, const std::wstring& text) {
+    std::string bytes(text.size() * 2, '\0');
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                      static_cast<int>(bytes.size()), nullptr, nullptr);
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    DWORD written = 0;
+    return file.h != INVALID_HANDLE_VALUE && WriteFile(file.h, bytes.data(), n, &written, nullptr) &&
+           written == static_cast<DWORD>(n);
 }
 
-}  // namespace
+// One shortcut with the properties that the setup program gives its links.
+bool saveLink(const std::wstring& link, const std::wstring& target, const std::wstring& workingDir) {
+    IShellLinkW* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&shellLink))))
+        return false;
+    shellLink->SetPath(target.c_str());
+    shellLink->SetIconLocation(target.c_str(), 0);
+    shellLink->SetWorkingDirectory(workingDir.c_str());
+    shellLink->SetDescription(L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013");
+    shellLink->SetHotkey(0x0377);
+    shellLink->SetShowCmd(SW_SHOWNORMAL);
+    IPersistFile* file = nullptr;
+    bool ok = SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+    if (ok) {
+        ok = SUCCEEDED(file->Save(link.c_str(), TRUE));
+        file->Release();
+    }
+    shellLink->Release();
+    return ok;
+}
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    if (__argc != 4) return 2;
-    std::wstring installDir = __wargv[1], documentsDir = __wargv[2];
-    // A folder argument with its trailing backslash would escape the closing
-    // quote on the command line, so callers may leave it off.
-    for (std::wstring* dir : {&installDir, &documentsDir})
-        if (dir->empty() || dir->back() != L'\\') *dir += L'\\';
-
-    SIZE_T peakBefore = 0, privateBefore = 0;
-    const SIZE_T before = workingSet(&peakBefore, &privateBefore);
-    SIZE_T maxSeen = before, maxPrivate = privateBefore;
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-
-    bool ok = makeFolders(installDir + L"support\\") && makeFolders(documentsDir);
+bool install() {
+    bool ok = makeFolders(installDir + L"support\\") && makeFolders(documentsDir) && makeFolders(programsDir);
     for (int i = 0; ok && i < payloadEntryCount; ++i) {
         const TPayloadEntry& e = payloadEntries[i];
         std::wstring name = e.tempName;
         name.resize(name.size() - 4);  // drop ".zip"
-        const std::wstring& dir = e.target == TPayloadTarget::installFolder ? installDir : documentsDir;
-        ok = inflateTo(e, dir + name);
-        // Seven samples: too few to cost time, enough to see a growing buffer.
-        SIZE_T privateBytes = 0;
-        SIZE_T ws = workingSet(nullptr, &privateBytes);
-        if (ws > maxSeen) maxSeen = ws;
-        if (privateBytes > maxPrivate) maxPrivate = privateBytes;
+        ok = inflateTo(e, (e.target == TPayloadTarget::installFolder ? installDir : documentsDir) + name);
     }
+    wchar_t cad[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, cad, MAX_PATH);
+    std::wstring lisp = installDir;
+    for (wchar_t& c : lisp)
+        if (c == L'\\') c = L'/';
+    ok = ok && writeText(installDir + L"arvex.ini", L"[PREFERENCES]\r\nALLUSERS=1\r\n") &&
+         writeText(documentsDir + L"arvex.ini",
+                   L"[PREFERENCES]\r\nEDITOR=\r\nEDITPARAMS=1\r\nASK_INFO=0\r\nUSE_INTERNAL_EDITOR=1\r\nCAD_APP=" +
+                       std::wstring(cad) + L"\r\n[DEFAULTS]\r\nACTRECNO=1\r\n") &&
+         writeText(documentsDir + L"arvex.lsp", L"(vmon)\r\n(arxload \"" + lisp + L"tolva.dll\")\r\n(princ)\r\n");
+    if (ok && SUCCEEDED(CoInitialize(nullptr))) {
+        const std::wstring program = installDir + L"Arvex.exe", uninstaller = installDir + L"ArvexUninst.exe";
+        ok = saveLink(desktopDir + L"Arvex.lnk", program, installDir) &&
+             saveLink(programsDir + L"Arvex.lnk", program, installDir) &&
+             saveLink(programsDir + L"uninstall.lnk", uninstaller, L"c:\\");
+        CoUninitialize();
+    } else {
+        ok = false;
+    }
+    return ok && writeText(installDir + L"unInstall.ini", L"[defaults]\r\ndocumentsPath=" + documentsDir +
+                                                              L"\r\nprogramPath=" + installDir +
+                                                              L"\r\nstartMenuPath=" + programsDir +
+                                                              L"\r\ndesktopIcon=" + desktopDir + L"Arvex.lnk\r\n");
+}
 
-    QueryPerformanceCounter(&end);
-    SIZE_T peakAfter = 0;
-    workingSet(&peakAfter);
-    // The peak counter also holds the start-up's peak; it speaks for this
-    // span only when it rose during it.
-    SIZE_T peak = peakAfter > peakBefore ? peakAfter : maxSeen;
-    double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                static_cast<double>(frequency.QuadPart);
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        succeeded = install();
+        MessageBoxW(window, succeeded ? L"Arvex was installed successfully !" : L"Arvex was not installed",
+                    L"Information", MB_OK | MB_ICONINFORMATION);
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
-    FILE* result = _wfopen(__wargv[3], L"w");
-    if (!result) return 1;
-    std::fprintf(result, "%.3f %lld %llu %llu %lld\n", ms,
-                 static_cast<long long>(peak) - static_cast<long long>(before),
-                 static_cast<unsigned long long>(peak), static_cast<unsigned long long>(before),
-                 static_cast<long long>(maxPrivate) - static_cast<long long>(privateBefore));
-    std::fclose(result);
-    return ok ? 0 : 1;
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    if (__argc != 5) return 2;
+    std::wstring* dirs[] = {&installDir, &documentsDir, &programsDir, &desktopDir};
+    for (int i = 0; i < 4; ++i) {
+        *dirs[i] = __wargv[i + 1];
+        // A folder argument with its trailing backslash would escape the
+        // closing quote on the command line, so callers may leave it off.
+        if (dirs[i]->empty() || dirs[i]->back() != L'\\') *dirs[i] += L'\\';
+    }
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = L"BenchFloorInstall";
+    if (!RegisterClassW(&wc)) return 1;
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"Arvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 480, 360, nullptr, nullptr, instance, nullptr);
+    if (!window) return 1;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return succeeded ? 0 : 1;
 }

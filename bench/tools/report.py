@@ -100,18 +100,21 @@ def main(argv):
     lines.append(row("exe size, 32-bit, realistic payload", med(s, "size.bench32.exe"), None, "KiB", "(info)",
                      None, None, med(s, "size.peer.exe")))
 
+    # What the run allocates is the target; the working set also counts the
+    # payload's image pages that the run reads, wherever the system maps the
+    # image lazily (Wine, Windows), so it is information.
     for tag, label in (("x1", "realistic payload"), ("x10", "10x payload")):
-        growth = med(s, tag + ".memory.ours.growth")
-        if growth is None:
-            continue
-        lines.append(row("working-set growth during install, " + label, growth,
-                         med(s, tag + ".memory.floor.growth"), "KiB", "< 1024 KiB", growth < KIB * KIB,
-                         n(tag + ".memory.ours.growth")))
         private = med(s, tag + ".memory.ours.private.growth")
         if private is not None:
             lines.append(row("private-bytes growth during install (memory the run allocates), " + label, private,
-                             med(s, tag + ".memory.floor.private.growth"), "KiB", "(info; < 1024 KiB)", None,
-                             n(tag + ".memory.ours.private.growth")))
+                             med(s, tag + ".memory.floor.private.growth"), "KiB", "< 1024 KiB",
+                             private < KIB * KIB, n(tag + ".memory.ours.private.growth")))
+        growth = med(s, tag + ".memory.ours.growth")
+        if growth is None:
+            continue
+        lines.append(row("working-set growth during install (with the payload pages read), " + label, growth,
+                         med(s, tag + ".memory.floor.growth"), "KiB", "(info)", None,
+                         n(tag + ".memory.ours.growth")))
         lines.append(row("peak working set during install, " + label, med(s, tag + ".memory.ours.peak"),
                          None, "KiB", "(info; idle first page: %s)" % fmt(med(s, tag + ".memory.ours.idle"), "KiB"),
                          None, None))
@@ -134,11 +137,13 @@ def main(argv):
               ("box", "summary box up")]
     if any("x1.phase." + p in s for p, _ in phases):
         print("\nWhere the installation run goes (realistic payload; medians, from the files' write times):\n")
-        print("| phase | ms |")
-        print("|---|---|")
+        print("| phase | ours | floor |")
+        print("|---|---|---|")
         for p, label in phases:
-            print("| %s | %s |" % (label, fmt(med(s, "x1.phase." + p), "ms")))
-        print("| (floor, all seven files) | %s |" % fmt(med(s, "x1.install.floor"), "ms"))
+            print("| %s | %s | %s |" % (label, fmt(med(s, "x1.phase." + p), "ms"),
+                                       fmt(med(s, "x1.floorphase." + p), "ms")))
+        print("| (whole span, click to summary box) | %s | %s |" % (fmt(med(s, "x1.install.ours"), "ms"),
+                                                                   fmt(med(s, "x1.install.floor"), "ms")))
     payload = [(k[len("payload."):], v) for k, v in s.items() if k.startswith("payload.")]
     if payload:
         print("\nPayload of the benchmark build (zlib level 6):\n")
@@ -151,13 +156,16 @@ def main(argv):
     contrib = sorted(((k[len("contrib."):], v[0]) for k, v in s.items()
                       if k.startswith("contrib.") and not k.startswith("contrib.total")), key=lambda kv: -kv[1])
     if contrib:
-        print("\nLargest contributors to the 32-bit exe without its streams (linker map of build-bench32, "
+        print("\nThe largest contributors to the 32-bit exe without its streams (linker map of build-bench32, "
               "bytes in file sections; the resource object includes the pictures):\n")
         print("| contributor | KiB |")
         print("|---|---|")
         for name, size in contrib:
-            print("| %s | %.1f |" % (name.replace("_", " ").replace("ours-all", "our code, all objects"),
-                                     size / KIB))
+            # sizeReport.py writes the blanks of its own group names as "_";
+            # an archive's name keeps its own (libgcc_eh.a).
+            if name.startswith(("ours:", "(")):
+                name = name.replace("_", " ")
+            print("| %s | %.1f |" % (name.replace("ours-all", "our code, all objects"), size / KIB))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@ Prints "key value" lines for bench/report.py:
   size.exe          bytes of EXE
   size.embedded     bytes of EXE that are payload streams (PAYLOAD_DIR/*.z) or
                     pictures (RESOURCE_DIR/*.bmp), found in EXE byte for byte
-  size.stub         size.exe - size.embedded
+  size.padding      zero bytes in front of the payload's section, which
+                    tools/payload/placePayload.py inserts to start it on a page
+  size.stub         size.exe - size.embedded - size.padding
 With a GNU ld map of a build of the same sources (MAP), it also prints the
 largest contributors, as "contrib.<group> bytes" lines: the bytes that each
 archive (libstdc++.a, libmingwex.a, ...) or each of our own objects puts into
@@ -107,6 +109,32 @@ def contributors(map_path):
     return groups
 
 
+def section_table(data):
+    """(name, virtual size, raw offset, raw size) of each section of the PE
+    image `data`."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional = struct.unpack_from("<HxxxxxxxxxxxxH", data, pe + 6)
+    table = pe + 24 + optional
+    for i in range(sections):
+        at = table + 40 * i
+        virtual, _, size, offset = struct.unpack_from("<IIII", data, at + 8)
+        yield data[at:at + 8].rstrip(b"\0").decode("ascii", "replace"), virtual, offset, size
+
+
+def payload_padding(path):
+    """The zeros that tools/payload/placePayload.py put in front of the
+    payload's section to start it on a page: the tail of the section before
+    it, beyond that section's size in memory; none of it is the program's."""
+    data = open(path, "rb").read(4096)
+    alignment = struct.unpack_from("<I", data, struct.unpack_from("<I", data, 0x3C)[0] + 24 + 36)[0]
+    sections = list(section_table(data))
+    payload = [offset for name, _, offset, size in sections if name == ".payload" and size]
+    for _, virtual, offset, size in sections:
+        if payload and size and offset + size == payload[0]:
+            return max(0, size - (-(-virtual // alignment) * alignment))
+    return 0
+
+
 def pe_image_end(path):
     """Where the last section's file data ends: what follows is an overlay."""
     data = open(path, "rb").read(4096)
@@ -128,9 +156,11 @@ def main(argv):
     if len(argv) < 4:
         sys.exit(__doc__)
     exe_size, embedded = embedded_bytes(argv[1], argv[2], argv[3])
+    padding = payload_padding(argv[1])
     print("size.exe %d" % exe_size)
     print("size.embedded %d" % embedded)
-    print("size.stub %d" % (exe_size - embedded))
+    print("size.padding %d" % padding)
+    print("size.stub %d" % (exe_size - embedded - padding))
     if len(argv) > 4:
         top = int(argv[5]) if len(argv) > 5 else 12
         groups = contributors(argv[4])
