@@ -85,20 +85,20 @@ class PlantedLinks : public InstallTest {
 protected:
     void SetUp() override {
         InstallTest::SetUp();
-        victim_ = tree_.file(L"victim.dat", kVictimBytes);
         field_ = tree_.path() + L"\\Programs";
         // Stands for the Windows temp folder of a SYSTEM run.
         sharedTemp_ = tree_.path() + L"\\Windows Temp";
         CreateDirectoryW(sharedTemp_.c_str(), nullptr);
     }
     TempTree tree_{L"planted"};
-    std::wstring victim_, field_, sharedTemp_;
+    std::wstring field_, sharedTemp_;
 };
 
 // Each name that the run writes, copies or logs to in a folder that other
 // users can write, planted as a second name of the victim: the run installs
 // as ever, and the victim keeps its bytes, which reach no other file.
 TEST_F(PlantedLinks, AHardLinkedNameLeavesItsFileUnchangedAndUncopied) {
+    std::wstring victim;
     const RunFolders folders = runFolders(true);
     const std::wstring log = sharedTemp_ + L"\\arvexInst.log";
     struct Row {
@@ -110,18 +110,20 @@ TEST_F(PlantedLinks, AHardLinkedNameLeavesItsFileUnchangedAndUncopied) {
         {L"the log in a shared temp folder", log},
         {L"the user database", folders.documents + L"TolvaDllDB.sqlite"},
     };
+    int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(narrow(row.what));
         removeProductTraces();
         removeTree(wiz::installFolderBelow(field_));
         DeleteFileW(log.c_str());
         SHCreateDirectoryExW(nullptr, folders.documents.c_str(), nullptr);
-        ASSERT_TRUE(hardLink(victim_, row.planted));
+        victim = tree_.file(L"victim " + std::to_wstring(++n) + L".dat", kVictimBytes);
+        ASSERT_TRUE(hardLink(victim, row.planted));
 
         const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
         ASSERT_TRUE(code);
         EXPECT_EQ(*code, 0u);
-        EXPECT_EQ(readFileBytes(victim_), kVictimBytes);
+        EXPECT_EQ(readFileBytes(victim), kVictimBytes);
         expectProductFiles(wiz::installFolderBelow(field_), folders.documents);
         EXPECT_TRUE(exists(folders.documents + L"arvex.lsp"));
         EXPECT_TRUE(filesHolding(folders.documents, kVictimBytes).empty())
