@@ -150,13 +150,15 @@ TEST_F(PlantedNames, TheLogNeverWritesThroughAPlantedLink) {
 
 // Folder levels as firstLinkedLevel asks about them: every level in `links`
 // is a reparse point, every one in `missing` does not exist, any other is a
-// plain folder.
+// plain folder (or, with `realOtherLevels`, as it is on disk).
 std::map<std::wstring, DWORD> fakeLevels;
 std::vector<std::wstring> askedLevels;
+bool realOtherLevels = false;
 DWORD WINAPI fakeAttributes(LPCWSTR path) {
     askedLevels.push_back(path);
     const auto it = fakeLevels.find(path);
-    return it == fakeLevels.end() ? FILE_ATTRIBUTE_DIRECTORY : it->second;
+    if (it != fakeLevels.end()) return it->second;
+    return realOtherLevels ? GetFileAttributesW(path) : FILE_ATTRIBUTE_DIRECTORY;
 }
 
 class LinkedLevels : public ::testing::Test {
@@ -166,6 +168,7 @@ protected:
         linkLevelAttributes = fakeAttributes;
         fakeLevels.clear();
         askedLevels.clear();
+        realOtherLevels = false;
     }
     void TearDown() override { linkLevelAttributes = saved_; }
     DWORD(WINAPI* saved_)(LPCWSTR) = nullptr;
@@ -242,6 +245,7 @@ TEST_F(LinkedLevels, TheAdministratorsLogFolderIsMadeWithProtectedRights) {
     installSpecialFolder = testSpecialFolder;
     folderWithRights = recordRights;
     rightsAsked.clear();
+    realOtherLevels = true;
 
     const std::wstring product = appDataFolder + L"Pelko IT Solutions LTD\\Arvex";
     const std::wstring logs = product + L"\\Logs";
