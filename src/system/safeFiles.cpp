@@ -6,13 +6,45 @@
 #include <vector>
 
 #include "system/Handles.h"
+#include "system/SystemLibrary.h"
 
 DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path) = GetFileAttributesW;
 
+bool namesAnotherPlace(DWORD reparseTag) { return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag); }
+
+namespace {
+
+// FILE_ATTRIBUTE_TAG_INFO and its class number, which XP's headers lack.
+struct AttributeTagInfo {
+    DWORD fileAttributes;
+    DWORD reparseTag;
+};
+constexpr int kFileAttributeTagInfo = 9;
+
+// The reparse tag of an open file; 0 where the platform cannot tell (XP).
+DWORD reparseTagOf(HANDLE file) {
+    using InfoByHandle = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    static const auto query = exportAs<InfoByHandle>(kernel32Export("GetFileInformationByHandleEx"));
+    AttributeTagInfo info{};
+    if (!query || !query(file, kFileAttributeTagInfo, &info, sizeof info)) return 0;
+    return info.reparseTag;
+}
+
+// The reparse tag of a folder level by its name; 0 where it cannot be read.
+DWORD reparseTagOf(const UnicodeString& path) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+}
+
+}  // namespace
+
 bool isPlainSingleLinkFile(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info)) return false;
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && info.nNumberOfLinks == 1;
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1) return false;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !namesAnotherPlace(reparseTagOf(file));
 }
 
 HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes) {
@@ -138,7 +170,7 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
             const UnicodeString level = path.substr(0, end);
             const DWORD attributes = linkLevelAttributes(level.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES) break;
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return level;
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level))) return level;
         }
         pos = end + 1;
     }

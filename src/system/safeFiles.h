@@ -13,8 +13,15 @@
 // (a reparse point, or a file with more than one name).
 constexpr DWORD kErrorPlantedLink = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
 
-// True when the open file is a plain file: no reparse point, and one name
-// only (another name could lie in a folder that another user reads).
+// True for a reparse point that leads to another place: a junction, a
+// symbolic link, a mount point (the platform's "name surrogates"), and a tag
+// that could not be read. Other reparse points (a cloud file's placeholder,
+// a deduplicated file) hold their own data where they are.
+bool namesAnotherPlace(DWORD reparseTag);
+
+// True when the open file is a plain file: no reparse point that names
+// another place, and one name only (another name could lie in a folder that
+// another user reads).
 bool isPlainSingleLinkFile(HANDLE file);
 
 // A file of the run's own at `path`: whatever had that name is removed first
@@ -40,8 +47,9 @@ HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share);
 bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error);
 
 // The first level of `folder`, from below `trustedBase` down to the folder
-// itself, that is a reparse point (a junction, a symbolic link, a mount
-// point), without a trailing backslash; the empty text when none is. An
+// itself, that is a reparse point naming another place (a junction, a
+// symbolic link, a mount point: namesAnotherPlace), without a trailing
+// backslash; the empty text when none is. An
 // empty `trustedBase` checks every level below the drive or share. Levels
 // that do not exist end the check: nothing deeper can exist either.
 UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString& trustedBase = UnicodeString());

@@ -212,6 +212,19 @@ TEST_F(LinkedLevels, TheFirstLinkedLevelBelowTheTrustedBaseIsNamed) {
     }
 }
 
+// Junctions, symbolic links and mount points lead elsewhere; a cloud file's
+// placeholder or a deduplicated file is the user's own data, where it is. A
+// tag that cannot be read counts as a link.
+TEST(ReparseTags, OnlyNameSurrogatesAndUnknownTagsAreLinks) {
+    const std::pair<DWORD, bool> rows[] = {
+        {0, true},           {0xA0000003, true},  // IO_REPARSE_TAG_MOUNT_POINT (junctions too)
+        {0xA000000C, true},                       // IO_REPARSE_TAG_SYMLINK
+        {0x9000001A, false},                      // a cloud files placeholder (OneDrive)
+        {0x80000013, false},                      // IO_REPARSE_TAG_DEDUP
+    };
+    for (const auto& [tag, link] : rows) EXPECT_EQ(namesAnotherPlace(tag), link) << std::hex << tag;
+}
+
 // A log whose folder has a linked level gets no file at all.
 TEST_F(LinkedLevels, ALogInALinkedFolderIsNotWritten) {
     const std::wstring dir = freshTempDir(L"linkedLog");
