@@ -1,11 +1,15 @@
 #include "app/logFile.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cwchar>
 #include <string>
 
 #include "system/Handles.h"
+#include "system/Helper.h"
+#include "system/safeFiles.h"
+#include "vcl/SysUtils.hpp"
 
 UnicodeString logLineText(const UnicodeString& text) {
     UnicodeString out;
@@ -26,23 +30,29 @@ UnicodeString logLineText(const UnicodeString& text) {
 bool TLogFile::start(const UnicodeString& path, bool append) {
     path_ = path;
     failed_ = false;
+    linked_ = false;
     file_.reset();
     if (path_.empty()) return true;
-    if (!append) {
-        // Emptied by a handle of its own: the one kept for the lines may only
-        // append (see openForAppending).
-        UniqueSnapshotHandle fresh(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!fresh) {
-            failed_ = true;
-            return false;
-        }
-    }
-    // The first line writes the mark if the file is new.
-    if (!openForAppending() && !append) {
+    // The log's folder may be one that other users write (a temp folder): a
+    // level that is a link to some other place gets no line of this run.
+    if (!firstLinkedLevel(ExtractFilePath(path_)).empty()) {
+        linked_ = true;
         failed_ = true;
         return false;
     }
+    if (!append) {
+        // Whatever has the name is removed, and the log is a new file of the
+        // run's own: a name planted there never takes the lines elsewhere.
+        file_.reset(createFreshFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    FILE_ATTRIBUTE_NORMAL));
+        if (!file_ || !writeMark()) {
+            file_.reset();
+            failed_ = true;
+            return false;
+        }
+        return true;
+    }
+    openForAppending();
     return true;
 }
 
@@ -59,10 +69,22 @@ void TLogFile::line(const UnicodeString& text) {
 bool TLogFile::openForAppending() {
     // Append access only, and shared: the first process and its elevated
     // copy both hold the file, and each line lands at its end whoever wrote
-    // last; a reader may watch it meanwhile.
-    file_.reset(CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // last; a reader may watch it meanwhile. The first process's file is
+    // written on only while it is a plain file of one name; a missing one is
+    // made new.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    file_.reset(openPlainFile(path_, FILE_APPEND_DATA, share));
+    if (!file_ && GetLastError() == ERROR_FILE_NOT_FOUND)
+        file_.reset(createNewFile(path_, FILE_APPEND_DATA, share, FILE_ATTRIBUTE_NORMAL));
     if (!file_) return false;
+    if (!writeMark()) {
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TLogFile::writeMark() {
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file_.get(), &size) && size.QuadPart == 0) {
         DWORD written = 0;
@@ -73,7 +95,7 @@ bool TLogFile::openForAppending() {
 
 bool TLogFile::write(const UnicodeString& text) {
     // A file that could not be opened is tried again for each line.
-    if (!file_ && !openForAppending()) return false;
+    if (linked_ || (!file_ && !openForAppending())) return false;
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string utf8(static_cast<size_t>(n), '\0');
@@ -81,4 +103,30 @@ bool TLogFile::write(const UnicodeString& text) {
     DWORD written = 0;
     return WriteFile(file_.get(), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) &&
            written == utf8.size();
+}
+
+const wchar_t* const kLogFolderRights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+UnicodeString administratorsLogFolder() {
+    const UnicodeString appData = installSpecialFolder(CSIDL_COMMON_APPDATA);
+    if (appData == L"\\") return UnicodeString();
+    const UnicodeString levels[] = {companyName, productName, L"Logs"};
+    UnicodeString folder = IncludeTrailingPathDelimiter(appData);
+    for (const UnicodeString& level : levels) {
+        folder += level;
+        // Users may make folders in the application-data folder: one of them
+        // may have made a level a link to some other place first.
+        const DWORD attributes = linkLevelAttributes(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
+            return UnicodeString();
+        if (&level == &levels[2]) {
+            if (!folderWithRights(folder, kLogFolderRights)) return UnicodeString();
+        } else if (attributes == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr) &&
+                   GetLastError() != ERROR_ALREADY_EXISTS) {
+            return UnicodeString();
+        }
+        folder += L"\\";
+    }
+    return folder;
 }

@@ -1,4 +1,5 @@
-// The log file of a run (/LOG=file, or %TEMP%\arvexInst.log unattended):
+// The log file of a run (/LOG=file; unattended, %TEMP%\arvexInst.log or,
+// with administrator rights, administratorsLogFolder()'s arvexInst.log):
 // UTF-8 with a byte order mark, one line per event behind its local time.
 #pragma once
 #include "install/installRun.h"
@@ -9,10 +10,14 @@ class TLogFile {
 public:
     // No file: every line is dropped.
     TLogFile() = default;
-    // Starts the log at `path`: a fresh file, or, with `append`, the end of
-    // the one the first process of this run began (the elevated copy writes
-    // on where the process that started it left off). False when the file
-    // cannot be made; the run goes on and later lines are tried again.
+    // Starts the log at `path`: a new file of the run's own (whatever had
+    // the name is removed first), or, with `append`, the end of the one the
+    // first process of this run began (the elevated copy writes on where the
+    // process that started it left off), as long as that is a plain file of
+    // one name. False when the file cannot be made; the run goes on and later
+    // lines are tried again. A log whose folder has a level that is a link
+    // (a junction, a symbolic link) gets no line at all, nor does a file that
+    // is a link or has a second name.
     bool start(const UnicodeString& path, bool append);
     // One line: "YYYY-MM-DD hh:mm:ss.mmm  text". Line breaks inside the
     // text become single blanks, so that every event stays one line.
@@ -25,7 +30,10 @@ public:
 private:
     bool write(const UnicodeString& text);
     bool openForAppending();
+    bool writeMark();
     UnicodeString path_;
+    // A level of the log's folder is a link: nothing is written.
+    bool linked_ = false;
     // Kept open for appending from the first line on: opening the file for
     // each line cost a quarter of an unattended run's own time.
     UniqueSnapshotHandle file_;
@@ -48,3 +56,17 @@ public:
 private:
     TLogFile& log_;
 };
+
+// The access rights of administratorsLogFolder's "Logs" folder, as SDDL:
+// SYSTEM and Administrators full control, Users read, and nothing handed
+// down from the folders above it.
+extern const wchar_t* const kLogFolderRights;
+
+// The folder of the default log of an unattended run with administrator
+// rights (elevated, or as SYSTEM): "Logs" in the product's folder of the
+// all-users application-data folder (%ProgramData%, on XP the all-users
+// "Application Data"), which only administrators may write. The missing
+// levels are made, "Logs" with kLogFolderRights (an existing one gets them
+// again). The empty text when it cannot be made so, or a level below the
+// application-data folder is a link.
+UnicodeString administratorsLogFolder();

@@ -93,6 +93,14 @@ int exitCodeFor(InstallResult result) {
 UnicodeString logFilePathFor(const CommandLine& command) {
     if (command.hasLog) return ExpandFileName(command.logFile);
     if (!command.unattended) return UnicodeString();
+    // With administrator rights (elevated, or as SYSTEM) never a temp folder
+    // that other users write: a folder that only administrators may write,
+    // or no log at all.
+    const Elevation e = probeElevation();
+    if (e.administrator && !e.limited) {
+        const UnicodeString folder = administratorsLogFolder();
+        return folder.empty() ? UnicodeString() : folder + L"arvexInst.log";
+    }
     wchar_t temp[MAX_PATH + 1] = {};
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     UnicodeString folder = n > 0 && n <= MAX_PATH ? UnicodeString(temp, n) : UnicodeString();

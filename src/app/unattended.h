@@ -23,7 +23,10 @@ enum TExitCode : int {
 int exitCodeFor(InstallResult result);
 
 // The log file that /LOG names, as a full path; unattended without /LOG,
-// %TEMP%\arvexInst.log; empty for an interactive run without /LOG.
+// arvexInst.log in administratorsLogFolder() with administrator rights (an
+// elevated token, SYSTEM, or an administrator without user account control;
+// the empty text when that folder cannot be had), else %TEMP%\arvexInst.log;
+// empty for an interactive run without /LOG.
 UnicodeString logFilePathFor(const CommandLine& command);
 
 // The elevated copy's argument line: "second", then every switch as given,

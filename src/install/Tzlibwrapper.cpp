@@ -1,6 +1,12 @@
 #include "install/Tzlibwrapper.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 #include <zlib.h>
+
+#include "system/Handles.h"
+#include "system/safeFiles.h"
 
 namespace {
 
@@ -54,6 +60,51 @@ int TZLibWrapper::decompressFile(const UnicodeString& source, const UnicodeStrin
     // inflateFile checks every chunk it writes, but the last few KiB are still
     // buffered; success is only real once they are on disk.
     if (ret == Z_OK && fflush(out.f) != 0) ret = Z_ERRNO;
+    if (ret != Z_OK) reportZlibError(ret);
+    return ret;
+}
+
+namespace {
+
+// A C runtime stream over a file handle, which it then owns; empty (and the
+// handle closed) when that fails.
+FILE* streamOver(UniqueSnapshotHandle& file, int flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), flags);
+    if (fd == -1) return nullptr;
+    file.release();
+    FILE* stream = _fdopen(fd, mode);
+    if (!stream) _close(fd);
+    return stream;
+}
+
+}  // namespace
+
+int TZLibWrapper::inflateBufferToFile(const unsigned char* buffer, int size, const UnicodeString& tempPath,
+                                      const UnicodeString& dest) {
+    UnicodeString unquoted;
+    unquoted.reserve(tempPath.size());
+    for (wchar_t c : tempPath)
+        if (c != L'"') unquoted += c;
+
+    UniqueSnapshotHandle temp(createFreshFile(unquoted, GENERIC_READ | GENERIC_WRITE, 0,
+                                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE));
+    if (!temp) return Z_STREAM_ERROR;
+    if (size < 0) return Z_ERRNO;
+    DWORD written = 0;
+    if (size > 0 && (!WriteFile(temp.get(), buffer, static_cast<DWORD>(size), &written, nullptr) ||
+                     written != static_cast<DWORD>(size)))
+        return Z_ERRNO;
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(temp.get(), zero, nullptr, FILE_BEGIN)) return Z_ERRNO;
+
+    UniqueSnapshotHandle out(createFreshFile(dest, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL));
+    if (!out) return Z_STREAM_ERROR;
+    CFile in(streamOver(temp, _O_RDONLY | _O_BINARY, "rb"));
+    CFile outFile(streamOver(out, _O_WRONLY | _O_BINARY, "wb"));
+    if (!in.f || !outFile.f) return Z_ERRNO;
+
+    int ret = inflateFile(in.f, outFile.f);
+    if (ret == Z_OK && fflush(outFile.f) != 0) ret = Z_ERRNO;
     if (ret != Z_OK) reportZlibError(ret);
     return ret;
 }

@@ -32,6 +32,22 @@ public:
     //   stays as it is.
     int decompressFile(const UnicodeString& source, const UnicodeString& dest);
 
+    // Writes `size` bytes at `buffer` to a new temporary file at `tempPath`
+    // (every double quote removed, as writeBufferToFile does) and inflates
+    // them from there into a new file at `dest`. The temporary file is one
+    // handle that nobody else may open, from its write through its read
+    // back, and it is gone when this returns, whatever happened: no other
+    // process can exchange the checked bytes before they are inflated. Both
+    // files are made with createFreshFile. Returns
+    //    0  Z_OK: `dest` holds the inflated stream,
+    //   -2  either file cannot be created (nothing is reported on stderr),
+    //   -1  Z_ERRNO: the bytes could not all be written or read back, or
+    //       `size` is negative,
+    //   or the failing code of inflateFile, described on stderr as by
+    //   decompressFile. A destination that was partly written stays.
+    int inflateBufferToFile(const unsigned char* buffer, int size, const UnicodeString& tempPath,
+                            const UnicodeString& dest);
+
     // The inflate loop over two open binary streams. Reads `source` from its
     // current position up to the end of the zlib stream (bytes after the end
     // of the stream are not written to `dest`). Returns

@@ -19,6 +19,7 @@
 #include "payload/payload.h"
 #include "system/ComHolders.h"
 #include "system/Helper.h"
+#include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
 UnicodeString companyName = L"Pelko IT Solutions LTD";
@@ -122,9 +123,8 @@ bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size,
 bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                           const UnicodeString& inflated, InstallReporter& reporter) {
     reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));
-    if (zlib.writeBufferToFile(data, size, tempPath) > 0 && zlib.decompressFile(tempPath, inflated) == 0) {
+    if (zlib.inflateBufferToFile(data, size, tempPath, inflated) == Z_OK) {
         reporter.logLine(stringRes[msgFileOk]);
-        DeleteFileW(tempPath);
         return true;
     }
     reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
@@ -145,6 +145,22 @@ bool payloadIntact() {
     return intact;
 }
 
+UnicodeString linkedFolderOf(const InstallFolders& f) {
+    // The installation folder's every level: the field may name any folder,
+    // and where users may make folders (C:\ itself, for the per-user
+    // default) another user may have made one of its levels a link first.
+    UnicodeString linked = firstLinkedLevel(f.installDir + L"support\\");
+    if (!linked.empty() || f.documentsMissing) return linked;
+    // Below the shell's documents folder: the levels of the program's own
+    // names, which in the all-users documents folder every user may make.
+    UnicodeString shellFolder = ExcludeTrailingPathDelimiter(f.documents);
+    for (int level = 0; level < 2; ++level) {
+        const size_t slash = shellFolder.find_last_of(L'\\');
+        shellFolder.resize(slash == UnicodeString::npos ? 0 : slash);
+    }
+    return firstLinkedLevel(f.documents, shellFolder);
+}
+
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
     return runInstallationInto(installFoldersFor(request), request, reporter);
 }
@@ -160,6 +176,18 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         reporter.error(stringRes[msgSetupFileDamaged]);
         outcome.failures = 1;
         outcome.result = InstallResult::setupFileDamaged;
+        reporter.summary(stringRes[msgInstalledWithErrors]);
+        return outcome;
+    }
+
+    // A folder that another user made a link to some other place: the run
+    // writes nothing through it and fails as for a folder it cannot write.
+    const UnicodeString linked = linkedFolderOf(f);
+    if (!linked.empty()) {
+        reporter.logLine(stringRes[msgFolderIsLink] + linked);
+        reporter.error(stringRes[msgFolderIsLink] + linked);
+        outcome.failures = 1;
+        outcome.result = InstallResult::folderNotWritable;
         reporter.summary(stringRes[msgInstalledWithErrors]);
         return outcome;
     }

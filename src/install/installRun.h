@@ -102,15 +102,24 @@ bool payloadIntact(const TPayloadEntry& entry);
 // payloadIntact for all seven entries.
 bool payloadIntact();
 
+// The first level of the run's folders that is a link (a junction, a
+// symbolic link, a mount point), or the empty text: every level of the
+// installation folder and its "support" folder, and the levels of the
+// documents folder below the shell's own folder. The run writes nothing when
+// there is one; it reports message 43 with the level, then the summary
+// message 28, and ends as for a folder it cannot write.
+UnicodeString linkedFolderOf(const InstallFolders& folders);
+
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as message 19, the
 // path and message 20). Counting the failure is the caller's.
 bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
 
-// Writes one stored stream to `tempPath` (its name ends in ".zip"), inflates
-// it to the same path without that extension and deletes the temporary file,
-// logging the step. False, with the failure logged, when anything failed; the
-// temporary file then stays. Counting the failure is the caller's.
+// Writes one stored stream to `tempPath` (its name ends in ".zip") and
+// inflates it to the same path without that extension
+// (TZLibWrapper::inflateBufferToFile), logging the step. False, with the
+// failure logged, when anything failed. The temporary file is gone either
+// way. Counting the failure is the caller's.
 bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                         InstallReporter& reporter);
 // The same, inflating to `inflated` instead (the run's temporary name beside

@@ -7,6 +7,7 @@
 #include "lang/catalogue.h"
 #include "system/Handles.h"
 #include "system/restartManager.h"
+#include "system/safeFiles.h"
 
 BOOL(WINAPI* replaceMoveFile)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
 
@@ -28,12 +29,12 @@ UnicodeString datedCopyNameOf(const UnicodeString& target, const SYSTEMTIME& t) 
     return name;
 }
 
-bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
-    UniqueSnapshotHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    UniqueSnapshotHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!fa || !fb) return false;
+namespace {
+
+// Compares from the files' current positions to their ends.
+bool sameBytes(HANDLE fa, HANDLE fb) {
     LARGE_INTEGER sa{}, sb{};
-    if (!GetFileSizeEx(fa.get(), &sa) || !GetFileSizeEx(fb.get(), &sb) || sa.QuadPart != sb.QuadPart) return false;
+    if (!GetFileSizeEx(fa, &sa) || !GetFileSizeEx(fb, &sb) || sa.QuadPart != sb.QuadPart) return false;
     // On the heap, only when it is needed: MinGW's data sections store even
     // zero-filled statics in the file, 128 KiB of exe for a rare comparison.
     const DWORD chunk = 64 * 1024;
@@ -42,11 +43,19 @@ bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
     char* const bufB = bufA + chunk;
     for (;;) {
         DWORD na = 0, nb = 0;
-        if (!ReadFile(fa.get(), bufA, chunk, &na, nullptr) || !ReadFile(fb.get(), bufB, chunk, &nb, nullptr))
-            return false;
+        if (!ReadFile(fa, bufA, chunk, &na, nullptr) || !ReadFile(fb, bufB, chunk, &nb, nullptr)) return false;
         if (na != nb || memcmp(bufA, bufB, na) != 0) return false;
         if (na == 0) return true;
     }
+}
+
+}  // namespace
+
+bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
+    UniqueSnapshotHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueSnapshotHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!fa || !fb) return false;
+    return sameBytes(fa.get(), fb.get());
 }
 
 void TFileReplacement::add(const UnicodeString& target, bool keepDatedCopy) {
@@ -61,13 +70,26 @@ void TFileReplacement::discard() {
 }
 
 bool TFileReplacement::keepDatedCopy(const Entry& e) {
-    if (e.attributes == INVALID_FILE_ATTRIBUTES || sameFileBytes(e.target, freshNameOf(e.target))) return true;
+    if (e.attributes == INVALID_FILE_ATTRIBUTES) return true;
+    // The database lies in a folder that every user may write. A name planted
+    // there as a link to another file is moved aside with the others, but
+    // never read or copied: its bytes must not reach a copy that user reads.
+    UniqueSnapshotHandle earlier(openPlainFile(e.target, GENERIC_READ, FILE_SHARE_READ));
+    if (!earlier) {
+        const DWORD error = GetLastError();
+        if (error == kErrorPlantedLink) return true;
+        reportFailure(e, error);
+        return false;
+    }
+    {
+        UniqueSnapshotHandle fresh(openPlainFile(freshNameOf(e.target), GENERIC_READ, FILE_SHARE_READ));
+        if (fresh && sameBytes(earlier.get(), fresh.get())) return true;
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
     const UnicodeString copy = datedCopyNameOf(e.target, now);
-    if (!CopyFileW(e.target.c_str(), copy.c_str(), TRUE)) {
-        DWORD error = GetLastError();
-        DeleteFileW(copy.c_str());  // a partial copy (full disk) is no copy
+    DWORD error = ERROR_SUCCESS;
+    if (!copyToNewFile(earlier.get(), copy, error)) {
         reportFailure(e, error);
         return false;
     }

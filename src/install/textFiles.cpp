@@ -7,6 +7,7 @@
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
@@ -49,8 +50,9 @@ int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const Uni
 bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error) {
     const UnicodeString temp = freshNameOf(path);
     {
-        UniqueSnapshotHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        // The documents folder is every user's: a name planted there must
+        // not make this write land in another file.
+        UniqueSnapshotHandle file(createFreshFile(temp, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL));
         if (!file) {
             error = GetLastError();
             return false;
@@ -132,11 +134,35 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     const UnicodeString record = installDir + L"unInstall.ini";
     const UnicodeString temp = freshNameOf(record);
     const UnicodeString refused = L"In " + record + L" kann nicht geschrieben werden";
+    if (documents.empty() && installDir.empty() && startMenuPath.empty() && desktopLink.empty()) return 0;
     // The profile functions merge into what is there: an earlier record's
     // other sections and keys stay.
     DeleteFileW(temp.c_str());
-    if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileW(record.c_str(), temp.c_str(), FALSE)) {
-        DeleteFileW(temp.c_str());
+    // The installation folder may be one that other users write: only a
+    // plain record of one name is read (a planted link is not copied; the new
+    // record replaces its name), and the temporary copy is a new file of the
+    // run's own.
+    DWORD error = ERROR_SUCCESS;
+    if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        UniqueSnapshotHandle earlier(openPlainFile(record, GENERIC_READ, FILE_SHARE_READ));
+        error = GetLastError();
+        if (earlier ? !copyToNewFile(earlier.get(), temp, error) : error != kErrorPlantedLink) {
+            reporter.error(refused);
+            return 1;
+        }
+    }
+    if (GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        UniqueSnapshotHandle created(createNewFile(temp, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
+        if (!created) {
+            reporter.error(refused);
+            return 1;
+        }
+    }
+    // The profile functions open the file by its name: while they work, this
+    // handle keeps anybody from exchanging it (it shares no deletion, and
+    // reads no data, so it stands in nobody's way to the bytes).
+    UniqueSnapshotHandle pin(openPlainFile(temp, 0, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    if (!pin) {
         reporter.error(refused);
         return 1;
     }
@@ -161,7 +187,7 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     }
     // Wine's profile functions write the file back only when it is released.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
-    if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
+    pin.reset();
     if (complete && !MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         reporter.error(refused);
         complete = false;

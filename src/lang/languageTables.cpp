@@ -98,7 +98,8 @@ const Message kMessages[] = {
          "/ALLUSERS, /CURRENTUSER : install for all users or the current user\r\n"
          "/NODESKTOPICON, /NOSTARTMENU : no desktop icon, no start menu items\r\n"
          "/LAUNCH : start Arvex after the installation\r\n"
-         "/LOG=file : write a log file (unattended: %TEMP%\\arvexInst.log)\r\n"
+         "/LOG=file : write a log file (unattended: %TEMP%\\arvexInst.log; with administrator rights: "
+         "%ProgramData%\\Pelko IT Solutions LTD\\Arvex\\Logs\\arvexInst.log)\r\n"
          "/?, /HELP : this text\r\n"
          "\r\n"
          "Exit codes: 0 installed, 1 installed with errors, 2 bad command line, "
@@ -113,7 +114,8 @@ const Message kMessages[] = {
      "/ALLUSERS, /CURRENTUSER : f\u00fcr alle Benutzer oder den aktuellen Benutzer installieren\r\n"
      "/NODESKTOPICON, /NOSTARTMENU : kein Desktop Icon, keine Start Men\u00fc Eintr\u00e4ge\r\n"
      "/LAUNCH : Arvex nach der Installation starten\r\n"
-     "/LOG=Datei : eine Log-Datei schreiben (unbeaufsichtigt: %TEMP%\\arvexInst.log)\r\n"
+     "/LOG=Datei : eine Log-Datei schreiben (unbeaufsichtigt: %TEMP%\\arvexInst.log; mit Administratorrechten: "
+     "%ProgramData%\\Pelko IT Solutions LTD\\Arvex\\Logs\\arvexInst.log)\r\n"
      "/?, /HELP : dieser Text\r\n"
      "\r\n"
      "Exit-Codes: 0 installiert, 1 installiert mit Fehlern, 2 falsche Befehlszeile, "
@@ -121,6 +123,10 @@ const Message kMessages[] = {
      "6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
      "1223 Erh\u00f6hung abgelehnt"},
     {42, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
+    {43, "this folder is a link to another place (junction, symbolic link or mount point), "
+         "nothing is written through it : \r\n",
+     "Dieser Ordner ist eine Verkn\u00fcpfung an einen anderen Ort (Junction, symbolischer Link oder "
+     "Bereitstellungspunkt), es wird nichts hineingeschrieben : \r\n"},
     {1001, "O.K.", "O.K."},
     {1002, "Cancel", "Cancel"},
     {1003, "Yes", "Yes"},

@@ -72,7 +72,8 @@ bool cadProgramMissing(const UnicodeString& cadPath) {
 bool prepareInstallFolder(const InstallFolders& folders) {
     // A damaged setup file must not even make the installation folder:
     // the run then refuses before it writes anything and fails.
-    if (!payloadIntact()) return true;
+    // So must a folder that is a link to some other place.
+    if (!payloadIntact() || !linkedFolderOf(folders).empty()) return true;
     return installFolderUsable(folders) &&
            (DirectoryExists(folders.installDir) || ForceDirectories(folders.installDir));
 }

@@ -137,7 +137,8 @@ UnicodeString notEnoughSpaceText(double freeMB);
 bool cadProgramMissing(const UnicodeString& cadPath);
 // Makes the installation folder before the run, as "install" does. False
 // (message 14's case) when it is not usable or cannot be made. A damaged
-// setup file makes nothing and passes: the run then refuses before it writes.
+// setup file, or a folder that is a link (linkedFolderOf), makes nothing and
+// passes: the run then refuses before it writes.
 bool prepareInstallFolder(const InstallFolders& folders);
 
 // Where the log pane's lines also go (the log file of a run started with

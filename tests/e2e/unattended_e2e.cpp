@@ -176,7 +176,10 @@ void expectFramedLog(const std::vector<std::wstring>& lines, DWORD code) {
 TEST_F(Unattended, DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWindow) {
     const std::wstring installDir = wiz::installFolderBelow(wiz::shellFolder(CSIDL_PROGRAM_FILES));
     removeTree(installDir);
-    // Without /LOG the log goes to %TEMP%\arvexInst.log.
+    // Without /LOG, an elevated run logs to a folder that only administrators
+    // may write, never to the temp folder.
+    const std::wstring logFolder = wiz::shellFolder(CSIDL_COMMON_APPDATA) + L"Pelko IT Solutions LTD";
+    removeTree(logFolder);
     e2e::LaunchOptions o = silent(e2e::programPath(), L"/S");
     o.env = {{L"TEMP", tree_.path()}, {L"TMP", tree_.path()}};
     const Finished f = runWatched(o);
@@ -192,7 +195,9 @@ TEST_F(Unattended, DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWi
     expectUninstallerLink(folders.startMenu + L"\\uninstall.lnk", installDir);
     expectRecord(installDir, folders);
 
-    const auto lines = readLog(tree_.path() + L"\\arvexInst.log");
+    EXPECT_FALSE(exists(tree_.path() + L"\\arvexInst.log"));
+    const auto lines = readLog(logFolder + L"\\Arvex\\Logs\\arvexInst.log");
+    removeTree(logFolder);
     expectFramedLog(lines, 0);
     EXPECT_TRUE(hasLine(lines, L"elevation: already elevated, installing at once")) << dump(lines);
     EXPECT_TRUE(hasLine(lines, L"privilege value 1")) << dump(lines);
@@ -200,6 +205,35 @@ TEST_F(Unattended, DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWi
         EXPECT_TRUE(hasLine(lines, l)) << narrow(l) << dump(lines);
     EXPECT_TRUE(hasLine(lines, L"box (information): " + runMsg(29))) << dump(lines);
     removeTree(installDir);
+}
+
+// Without administrator rights, and in the first run of a limited token
+// (whose elevated copy writes on in the same file), the default log stays in
+// the user's own temp folder.
+TEST_F(Unattended, WithoutAdministratorRightsTheDefaultLogIsInTheTempFolder) {
+    const std::wstring logFolder = wiz::shellFolder(CSIDL_COMMON_APPDATA) + L"Pelko IT Solutions LTD";
+    struct Row {
+        const wchar_t* exe;
+        const wchar_t* line;
+    } rows[] = {{L"arvexInst-user", L"elevation: not an administrator, installing for the current user"},
+                {L"arvexInst-limited", L"elevation: this is the elevated copy"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(narrow(row.exe));
+        removeTree(logFolder);
+        const std::wstring log = tree_.path() + L"\\arvexInst.log";
+        DeleteFileW(log.c_str());
+        e2e::LaunchOptions o = silent(e2e::testProgramPath(row.exe),
+                                      L"/S /CURRENTUSER /NOSTARTMENU \"/DIR=" + tree_.path() + L"\\per user\"");
+        o.env = {{L"TEMP", tree_.path()}, {L"TMP", tree_.path()}};
+        const Finished f = runWatched(o);
+        ASSERT_TRUE(f.code);
+        EXPECT_EQ(*f.code, 0u);
+        const auto lines = readLog(log);
+        EXPECT_TRUE(hasLine(lines, row.line)) << dump(lines);
+        EXPECT_EQ(lines.back(), L"exit code 0") << dump(lines);
+        EXPECT_FALSE(wiz::folderExists(logFolder));
+        removeProductTraces();
+    }
 }
 
 TEST_F(Unattended, SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord) {

@@ -82,6 +82,10 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {38, L"---> your earlier database was kept as : ", L"---> Ihre bisherige Datenbank wurde gesichert als : "},
         {39, L"---> ERROR : this path cannot be written in the system's code page : ",
          L"---> FEHLER : dieser Pfad kann in der Codepage des Systems nicht geschrieben werden : "},
+        {43, L"this folder is a link to another place (junction, symbolic link or mount point), "
+             L"nothing is written through it : \r\n",
+         L"Dieser Ordner ist eine Verkn\u00fcpfung an einen anderen Ort (Junction, symbolischer Link oder "
+         L"Bereitstellungspunkt), es wird nichts hineingeschrieben : \r\n"},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -91,7 +95,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 39) in English or German.
+// Message `number` (1 to 39, 43) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

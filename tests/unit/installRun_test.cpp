@@ -15,6 +15,7 @@
 #include "installedProduct.h"
 #include "lang/languageTables.h"
 #include "system/Helper.h"
+#include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
 using namespace inst;
@@ -407,6 +408,76 @@ TEST_F(InstallRunTest, AnExistingRecordKeepsItsOtherSectionsAndKeys) {
     EXPECT_EQ(profileSection(record, L"defaults").size(), 5u) << joined(profileSection(record, L"defaults"));
     expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
     EXPECT_TRUE(iniErrors.empty());
+}
+
+// Folder levels that another user made links to some other place, as the
+// seam reports them (Wine cannot make a junction from inside): a level of
+// the installation folder or below the shell's documents folder is named,
+// and the run writes nothing; the shell's own folder is the system's.
+std::wstring linkedLevel;
+DWORD WINAPI levelAttributes(LPCWSTR path) {
+    const DWORD real = GetFileAttributesW(path);
+    if (lstrcmpiW(path, linkedLevel.c_str()) != 0) return real;
+    return FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+TEST_F(InstallRunTest, ALinkedFolderLevelIsNamedAndNothingIsWritten) {
+    // The shell's documents folder, with its trailing backslash.
+    const std::wstring documents = f.documents.substr(0, f.documents.size() - kLevels.size() - 1);
+    const std::wstring rows[] = {root + L"programs", root + L"programs\\Pelko IT Solutions LTD\\Arvex\\support",
+                                 documents + L"Pelko IT Solutions LTD"};
+    const auto saved = linkLevelAttributes;
+    linkLevelAttributes = levelAttributes;
+    for (const std::wstring& level : rows) {
+        SCOPED_TRACE(narrow(level));
+        freshFolders();
+        linkedLevel = level;
+        // The level exists, so that the seam is asked about it.
+        makeFolder(level);
+        reporter = Recorder();
+        EXPECT_EQ(linkedFolderOf(f), level);
+        const InstallOutcome outcome = runInstallationInto(f, request, reporter);
+        EXPECT_EQ(outcome.result, InstallResult::folderNotWritable);
+        EXPECT_EQ(outcome.failures, 1);
+        EXPECT_FALSE(outcome.payloadInstalled);
+        const std::wstring named = expectedMessage(43, false) + level;
+        EXPECT_EQ(reporter.log, std::vector<std::wstring>{named});
+        EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", L"error: " + named,
+                                                              L"summary: " + expectedMessage(28, false)}));
+        EXPECT_FALSE(exists(f.installDir + L"Arvex.exe"));
+        EXPECT_FALSE(exists(f.documents + L"arvex.ini"));
+        EXPECT_FALSE(exists(f.startMenu));
+    }
+    // The shell's own documents folder as a link is the system's choice.
+    linkedLevel = documents.substr(0, documents.size() - 1);
+    freshFolders();
+    reporter = Recorder();
+    EXPECT_EQ(linkedFolderOf(f), L"");
+    EXPECT_EQ(runInstallationInto(f, request, reporter).result, InstallResult::installed);
+    linkLevelAttributes = saved;
+}
+
+// Earlier files planted as second names of another file in the shared
+// folders: the user database and the uninstall record are replaced but
+// never read or copied, and the other file keeps its bytes.
+TEST_F(InstallRunTest, PlantedHardLinksAreReplacedNeverReadOrCopied) {
+    const std::string victimBytes = "another user's bytes\r\n";
+    for (const std::wstring& name : {f.documents + L"TolvaDllDB.sqlite", f.installDir + L"unInstall.ini"}) {
+        SCOPED_TRACE(narrow(name));
+        freshFolders();
+        const std::wstring victim = root + L"victim.dat";
+        ASSERT_TRUE(writeFileBytes(victim, victimBytes));
+        makeFolder(f.documents);
+        makeFolder(f.installDir);
+        ASSERT_TRUE(CreateHardLinkW(name.c_str(), victim.c_str(), nullptr));
+        reporter = Recorder();
+        EXPECT_EQ(runInstallationInto(f, request, reporter).result, InstallResult::installed);
+        EXPECT_EQ(readFileBytes(victim), victimBytes);
+        for (const std::wstring& file : listTree(f.documents))
+            EXPECT_NE(readFileBytes(f.documents + file), victimBytes) << narrow(file);
+        expectFreshRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
+        EXPECT_TRUE(iniErrors.empty());
+    }
 }
 
 // An empty CAD path (the user answered the wizard's question with yes): the

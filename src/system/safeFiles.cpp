@@ -1,0 +1,206 @@
+#include "system/safeFiles.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
+
+#include "system/Handles.h"
+#include "system/SystemLibrary.h"
+
+DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path) = GetFileAttributesW;
+
+bool namesAnotherPlace(DWORD reparseTag) { return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag); }
+
+namespace {
+
+// FILE_ATTRIBUTE_TAG_INFO and its class number, which XP's headers lack.
+struct AttributeTagInfo {
+    DWORD fileAttributes;
+    DWORD reparseTag;
+};
+constexpr int kFileAttributeTagInfo = 9;
+
+// The reparse tag of an open file; 0 where the platform cannot tell (XP).
+DWORD reparseTagOf(HANDLE file) {
+    using InfoByHandle = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    static const auto query = exportAs<InfoByHandle>(kernel32Export("GetFileInformationByHandleEx"));
+    AttributeTagInfo info{};
+    if (!query || !query(file, kFileAttributeTagInfo, &info, sizeof info)) return 0;
+    return info.reparseTag;
+}
+
+// The reparse tag of a folder level by its name; 0 where it cannot be read.
+DWORD reparseTagOf(const UnicodeString& path) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    FindClose(find);
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+}
+
+}  // namespace
+
+bool isPlainSingleLinkFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1) return false;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !namesAnotherPlace(reparseTagOf(file));
+}
+
+HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes) {
+    // The check below reads the file's attributes, which the access must allow.
+    UniqueSnapshotHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, CREATE_NEW,
+                                          flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return INVALID_HANDLE_VALUE;
+    // New, yet a second name may have been added between the create and
+    // here by whoever may write the folder.
+    if (!isPlainSingleLinkFile(file.get())) {
+        SetLastError(kErrorPlantedLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file.release();
+}
+
+HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes) {
+    // Deleting a name removes that name only: a hard link's other names and a
+    // symbolic link's target stay as they are. Whatever is left (a folder, a
+    // file in use) makes the create below fail.
+    DeleteFileW(path.c_str());
+    return createNewFile(path, access, share, flagsAndAttributes);
+}
+
+HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share) {
+    UniqueSnapshotHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return INVALID_HANDLE_VALUE;
+    if (!isPlainSingleLinkFile(file.get())) {
+        SetLastError(kErrorPlantedLink);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file.release();
+}
+
+namespace {
+
+// The whole of `from` into `to`; false with `error` set when it could not.
+bool copyBytes(HANDLE from, HANDLE to, DWORD& error) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(from, zero, nullptr, FILE_BEGIN)) {
+        error = GetLastError();
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        DWORD got = 0, written = 0;
+        if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (got == 0) return true;
+        if (!WriteFile(to, buffer.data(), got, &written, nullptr) || written != got) {
+            error = GetLastError();
+            // A short write without a code: the disk took no more.
+            if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
+            return false;
+        }
+    }
+}
+
+// Where the levels of `path` begin: after "C:\", after "\\server\share\", or
+// after "\\?\C:\". 0 for a relative path (every level counts).
+size_t rootLength(const UnicodeString& path) {
+    if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return 4 + rootLength(path.substr(4));
+    if (path.compare(0, 2, L"\\\\") == 0) {
+        // Server and share name.
+        size_t slash = path.find(L'\\', 2);
+        if (slash != UnicodeString::npos) slash = path.find(L'\\', slash + 1);
+        return slash == UnicodeString::npos ? path.size() : slash + 1;
+    }
+    return 0;
+}
+
+bool startsWithFolder(const UnicodeString& path, const UnicodeString& base) {
+    return path.size() >= base.size() &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(base.size()),
+                          base.c_str(), static_cast<int>(base.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error) {
+    // As the platform's copy has it: the attributes and the time of the last
+    // change go with the bytes.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(from, &info)) {
+        error = GetLastError();
+        return false;
+    }
+    const DWORD attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    UniqueSnapshotHandle out(createNewFile(to, GENERIC_WRITE, 0, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+    if (!out) {
+        error = GetLastError();
+        return false;
+    }
+    if (!copyBytes(from, out.get(), error)) {
+        out.reset();
+        SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(to.c_str());  // a partial copy (full disk) is no copy
+        return false;
+    }
+    SetFileTime(out.get(), nullptr, nullptr, &info.ftLastWriteTime);
+    return true;
+}
+
+UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString& trustedBase) {
+    UnicodeString path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    size_t start = rootLength(path);
+    if (!trustedBase.empty()) {
+        UnicodeString base = trustedBase;
+        if (base.back() != L'\\') base += L'\\';
+        // A folder outside the base gets every level checked.
+        if (startsWithFolder(path + L"\\", base)) start = base.size();
+    }
+    for (size_t pos = start; pos < path.size();) {
+        size_t end = path.find(L'\\', pos);
+        if (end == UnicodeString::npos) end = path.size();
+        if (end > pos) {
+            const UnicodeString level = path.substr(0, end);
+            const DWORD attributes = linkLevelAttributes(level.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) break;
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level))) return level;
+        }
+        pos = end + 1;
+    }
+    return UnicodeString();
+}
+
+bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl) {
+    LocalMemory<void> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    if (CreateDirectoryW(path.c_str(), &attributes)) return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    // An earlier run's folder, or one that somebody made before: it gets the
+    // rights all the same, or it is not used.
+    const DWORD existing = GetFileAttributesW(path.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY) ||
+        (existing & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor.get(), &control, &revision);
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
+                                                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, dacl,
+                                 nullptr) == ERROR_SUCCESS;
+}
+
+bool (*folderWithRights)(const UnicodeString& path, const wchar_t* sddl) = makeFolderWithRights;

@@ -1,0 +1,69 @@
+// Files and folders in places that other users can write (the all-users
+// documents folder, the temp folders, the log's folder, an installation
+// folder outside the program-files folder). A name that someone planted
+// there - a hard link to a file of theirs, a symbolic link, a junction -
+// must never lead a write, a read or a copy of a run with administrator
+// rights to the file it names.
+#pragma once
+#include <windows.h>
+
+#include "vcl/System.hpp"
+
+// The last error of a call below that refused a name because it is a link
+// (a reparse point, or a file with more than one name).
+constexpr DWORD kErrorPlantedLink = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
+
+// True for a reparse point that leads to another place: a junction, a
+// symbolic link, a mount point (the platform's "name surrogates"), and a tag
+// that could not be read. Other reparse points (a cloud file's placeholder,
+// a deduplicated file) hold their own data where they are.
+bool namesAnotherPlace(DWORD reparseTag);
+
+// True when the open file is a plain file: no reparse point that names
+// another place, and one name only (another name could lie in a folder that
+// another user reads).
+bool isPlainSingleLinkFile(HANDLE file);
+
+// A file of the run's own at `path`: whatever had that name is removed first
+// (the run did not make it), then the file is created with CREATE_NEW and
+// without following a reparse point, so that a name taken again in between
+// is a failure (ERROR_FILE_EXISTS), never a file written through.
+// INVALID_HANDLE_VALUE with the last error set on failure.
+HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes);
+
+// The same without removing anything first: for a name that the caller
+// picked because it was free.
+HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes);
+
+// An existing file opened without following a reparse point, and only when
+// it is plain (isPlainSingleLinkFile); otherwise INVALID_HANDLE_VALUE with
+// the last error kErrorPlantedLink. Other failures keep the platform's error.
+HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share);
+
+// Copies the whole of the open file `from` (read from its start) into a new
+// file `to` (createNewFile: a name taken meanwhile is a failure), with its
+// attributes and the time of its last change, as the platform's copy would.
+// False with `error` set (a platform error code); a partial copy is removed.
+bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error);
+
+// The first level of `folder`, from below `trustedBase` down to the folder
+// itself, that is a reparse point naming another place (a junction, a
+// symbolic link, a mount point: namesAnotherPlace), without a trailing
+// backslash; the empty text when none is. An
+// empty `trustedBase` checks every level below the drive or share. Levels
+// that do not exist end the check: nothing deeper can exist either.
+UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString& trustedBase = UnicodeString());
+
+// The attribute query of firstLinkedLevel goes through this pointer
+// (GetFileAttributesW otherwise), so that tests can see which levels it asks.
+extern DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path);
+
+// Makes the folder `path` (its parent exists) with the access rights of the
+// SDDL text `sddl`, or gives an existing folder (not a link) those rights.
+// False when neither works.
+bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl);
+
+// Callers make their folders with rights through this pointer
+// (makeFolderWithRights otherwise), so that tests see the rights asked for:
+// Wine stores rights without enforcing them, and drops the "protected" flag.
+extern bool (*folderWithRights)(const UnicodeString& path, const wchar_t* sddl);

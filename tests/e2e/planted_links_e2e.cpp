@@ -1,0 +1,182 @@
+// An elevated unattended run in folders that other users can write, with
+// names planted there before it starts the way a limited user on the same
+// computer would: hard links to a file of theirs, and a folder level that is
+// a link to another place. The file behind a link must come out unchanged,
+// and no copy of its bytes may appear; a linked folder level ends the run
+// with 6 before anything is written through it.
+#include "hostShell.h"
+#include "installRunSupport.h"
+
+using namespace inst;
+using wiz::TempTree;
+
+namespace {
+
+const std::string kVictimBytes = "bytes of a file that the planting user may not read\r\n";
+
+// The host's path of a file in the prefix, for host commands (ln).
+std::string hostPathOf(const std::wstring& windowsPath) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    static const auto toUnix =
+        reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return std::string();
+    char* path = toUnix(windowsPath.c_str());
+    if (!path) return std::string();
+    std::string out = path;
+    HeapFree(GetProcessHeap(), 0, path);
+    return out;
+}
+
+// A second name for `existing` at `link`, made by the host's ln.
+bool hardLink(const std::wstring& existing, const std::wstring& link) {
+    const std::string from = hostPathOf(existing), to = hostPathOf(link);
+    if (from.empty() || to.empty() || !wiz::runOnHost("ln '" + from + "' '" + to + "'")) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    HANDLE f = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    const bool two = GetFileInformationByHandle(f, &info) && info.nNumberOfLinks == 2;
+    CloseHandle(f);
+    return two;
+}
+
+// `link` as a symbolic link to the folder `target`, which Wine reports as a
+// reparse point; removed again (the link only) when this goes.
+class FolderLink {
+public:
+    FolderLink(const std::wstring& target, const std::wstring& link) : host_(hostPathOf(link)) {
+        const std::string to = hostPathOf(target);
+        ok_ = !host_.empty() && !to.empty() && wiz::runOnHost("ln -s '" + to + "' '" + host_ + "'") &&
+              (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+              GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    ~FolderLink() {
+        if (!host_.empty()) wiz::runOnHost("rm -f '" + host_ + "'");
+    }
+    FolderLink(const FolderLink&) = delete;
+    FolderLink& operator=(const FolderLink&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string host_;
+    bool ok_ = false;
+};
+
+// The files below `folder` (with its trailing backslash) whose bytes are `bytes`, by name.
+std::vector<std::wstring> filesHolding(const std::wstring& folder, const std::string& bytes) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& name : listTree(folder))
+        if (readFileBytes(folder + name) == bytes) found.push_back(name);
+    return found;
+}
+
+// `exe /S ...` with its exit code; null when it did not end in time.
+std::optional<DWORD> runSilently(const std::wstring& args) {
+    e2e::LaunchOptions o;
+    o.exe = e2e::programPath();
+    o.rawArgs = args;
+    auto app = App::launch(o);
+    if (!app) return std::nullopt;
+    return app->waitForExit(120000);
+}
+
+class PlantedLinks : public InstallTest {
+protected:
+    void SetUp() override {
+        InstallTest::SetUp();
+        field_ = tree_.path() + L"\\Programs";
+        // Stands for the Windows temp folder of a SYSTEM run.
+        sharedTemp_ = tree_.path() + L"\\Windows Temp";
+        CreateDirectoryW(sharedTemp_.c_str(), nullptr);
+    }
+    TempTree tree_{L"planted"};
+    std::wstring field_, sharedTemp_;
+};
+
+// Each name that the run writes, copies or logs to in a folder that other
+// users can write, planted as a second name of the victim: the run installs
+// as ever, and the victim keeps its bytes, which reach no other file.
+TEST_F(PlantedLinks, AHardLinkedNameLeavesItsFileUnchangedAndUncopied) {
+    std::wstring victim;
+    const RunFolders folders = runFolders(true);
+    const std::wstring log = sharedTemp_ + L"\\arvexInst.log";
+    struct Row {
+        const wchar_t* what;
+        std::wstring planted;
+    } rows[] = {
+        {L"the documents folder's arvex.ini.new", folders.documents + L"arvex.ini.new"},
+        {L"the documents folder's arvex.lsp.new", folders.documents + L"arvex.lsp.new"},
+        {L"the log in a shared temp folder", log},
+        {L"the user database", folders.documents + L"TolvaDllDB.sqlite"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(narrow(row.what));
+        removeProductTraces();
+        removeTree(wiz::installFolderBelow(field_));
+        DeleteFileW(log.c_str());
+        SHCreateDirectoryExW(nullptr, folders.documents.c_str(), nullptr);
+        victim = tree_.file(L"victim " + std::to_wstring(++n) + L".dat", kVictimBytes);
+        ASSERT_TRUE(hardLink(victim, row.planted));
+
+        const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0u);
+        EXPECT_EQ(readFileBytes(victim), kVictimBytes);
+        expectProductFiles(wiz::installFolderBelow(field_), folders.documents);
+        EXPECT_TRUE(exists(folders.documents + L"arvex.lsp"));
+        EXPECT_TRUE(filesHolding(folders.documents, kVictimBytes).empty())
+            << joined(filesHolding(folders.documents, kVictimBytes));
+        const std::wstring temp = sharedTemp_ + L"\\";
+        EXPECT_TRUE(filesHolding(temp, kVictimBytes).empty()) << joined(filesHolding(temp, kVictimBytes));
+        EXPECT_NE(readFileBytes(log).find("exit code 0"), std::string::npos);
+    }
+}
+
+// A level of the all-users documents folder or of the installation folder
+// that another user made a link to some other place (a system folder): the
+// run names it, writes nothing at all and ends with 6.
+TEST_F(PlantedLinks, ALinkedFolderLevelEndsTheRunWith6BeforeAnyWrite) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring installDir = wiz::installFolderBelow(field_);
+    const std::wstring company = wiz::shellFolder(CSIDL_COMMON_DOCUMENTS) + kCompany;
+    const std::wstring target = tree_.path() + L"\\System Folder";
+    const std::wstring log = tree_.path() + L"\\setup.log";
+    struct Row {
+        const wchar_t* what;
+        std::wstring link;
+    } rows[] = {
+        {L"the company folder in the all-users documents folder", company},
+        {L"the company folder of the installation folder", field_ + L"\\" + kCompany},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(narrow(row.what));
+        removeProductTraces();
+        removeTree(field_);
+        removeTree(target);
+        CreateDirectoryW(target.c_str(), nullptr);
+        CreateDirectoryW(field_.c_str(), nullptr);
+        FolderLink link(target, row.link);
+        ASSERT_TRUE(link.ok());
+
+        const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 6u);
+        EXPECT_TRUE(listTree(target + L"\\").empty()) << joined(listTree(target + L"\\"));
+        EXPECT_FALSE(exists(installDir + L"Arvex.exe"));
+        EXPECT_FALSE(exists(folders.startMenu));
+        EXPECT_FALSE(exists(folders.desktopLink));
+
+        std::string text = readFileBytes(log);
+        const std::wstring wanted = L"box (error): " + runMsg(43) + row.link;
+        std::wstring oneLine;
+        for (wchar_t c : wanted)
+            if (c != L'\n') oneLine += c == L'\r' ? L' ' : c;
+        EXPECT_NE(text.find(narrow(oneLine)), std::string::npos) << text;
+        EXPECT_NE(text.find(narrow(L"box (information): " + runMsg(28))), std::string::npos) << text;
+        EXPECT_NE(text.find("exit code 6"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
