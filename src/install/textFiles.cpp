@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "install/folderRights.h"
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/accessRights.h"
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
@@ -22,10 +24,11 @@ AnsiString fileBytes(std::initializer_list<UnicodeString> lines) {
 
 // Writes one settings file with its log lines. `failureLine` is the log line
 // for a file that cannot be written. Returns the number of failures, 0 or 1.
-int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const UnicodeString& path, TMessage failureLine) {
+int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const UnicodeString& path, TMessage failureLine,
+               const std::wstring& rights = std::wstring()) {
     reporter.logLine(stringRes[msgCreatingFile] + path);
     DWORD error = 0;
-    if (replaceFileWith(path, bytes, error)) {
+    if (replaceFileWith(path, bytes, error, rights)) {
         reporter.logLine(stringRes[msgFileOk]);
         return 0;
     }
@@ -46,11 +49,18 @@ int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const Uni
 
 }  // namespace
 
-bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error) {
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error, const std::wstring& rights) {
     const UnicodeString temp = freshNameOf(path);
     {
-        UniqueSnapshotHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        // The rights come with the file: moved over the old one, it keeps them.
+        SecurityFromSddl security(rights);
+        if (security.failed()) {
+            error = ERROR_INVALID_SECURITY_DESCR;
+            return false;
+        }
+        UniqueSnapshotHandle file(accessRightsApi.createFile(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                             security.get(), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                             nullptr));
         if (!file) {
             error = GetLastError();
             return false;
@@ -120,7 +130,7 @@ int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDi
         failures += saveLogged(reporter,
                                fileBytes({L"(vmon)", L"(arxload \"" + lispLoadPath(folder) + L"tolva.dll\")",
                                           L"(princ)"}),
-                               documents + L"arvex.lsp", msgSeeLog);
+                               documents + L"arvex.lsp", msgSeeLog, lispScriptRights(allUsers));
     } else {
         failures += refuseLogged(reporter, documents + L"arvex.lsp", installDir);
     }
