@@ -20,6 +20,7 @@
 #include "system/windowsVersion.h"
 #include "system/Runelevated.h"
 #include "system/SystemLibrary.h"
+#include "system/networkPath.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
@@ -134,7 +135,9 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
                     switches = L"environ" + switches.substr(6);  // "second" is the first word already
                 }
                 log.line(L"elevation: administrator, starting the elevated copy");
-                if (!runElevated(L"", L"", L"", L"", L"", switches)) {
+                // By its network name where it lies on a mapped drive: the
+                // elevated copy does not see the user's drive letters.
+                if (!runElevated(universalPath(Application->ExeName()), L"", L"", L"", L"", switches)) {
                     traceLog(L"_tWinMain():runElevated() returned false", 0);
                     traceLog(L"_tWinMain():call runSetup()", 0);
                     log.line(L"elevation: the elevated copy was not started");
@@ -158,7 +161,10 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
 }  // namespace
 
 int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
-    restrictDllSearch();  // before anything can load a DLL by name
+    // A ".local" beside the program redirects loads by full path too, so
+    // nothing is loaded before the refusal below.
+    const std::wstring redirection = dllRedirectionBeside(ownExecutablePath());
+    if (redirection.empty()) restrictDllSearch();  // before anything can load a DLL by name
     fillStringRes();
     const CommandLine command = parseCommandLine(splitArguments(GetCommandLineW()));
 
@@ -168,7 +174,9 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
-    const int code = command.unattended ? runUnattended(command, log) : runInteractive(command, log);
+    const int code = !redirection.empty() ? refuseDllRedirection(redirection, command)
+                     : command.unattended   ? runUnattended(command, log)
+                                            : runInteractive(command, log);
     if (!handedOver)
         log.line(L"exit code " + formatInt(code) +
                  (log.failed() ? L" (some lines of this log could not be written)" : L""));

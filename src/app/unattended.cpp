@@ -13,6 +13,8 @@
 #include "system/Mcreateprocess.h"
 #include "system/Runelevated.h"
 #include "system/accountControl.h"
+#include "system/desktopShell.h"
+#include "system/networkPath.h"
 #include "system/windowsVersion.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/SysUtils.hpp"
@@ -77,6 +79,13 @@ Elevation probeElevation() {
     return e;
 }
 
+// /ALLUSERS asked for what this run cannot do: it installs nothing rather
+// than install for the current user only.
+int allUsersNotPossible(const UnicodeString& why, TLogFile& log) {
+    log.line(L"elevation: " + why + L"; /ALLUSERS needs administrator rights: nothing is installed");
+    return exitAllUsersNotPossible;
+}
+
 }  // namespace
 
 int exitCodeFor(InstallResult result) {
@@ -116,16 +125,22 @@ UnicodeString copyParameters(const CommandLine& command, const UnicodeString& lo
                                         ? UnicodeString()
                                         : argument.substr(argument.find(L'=') + 1);
         UnicodeString carried = argument;
-        if (name == L"dir" && !value.empty()) carried = withValue(argument, fullInstallField(value));
-        if (name == L"cad" && !value.empty()) carried = withValue(argument, ExpandFileName(value));
+        // The elevated copy does not see the user's mapped drives.
+        if (name == L"dir" && !value.empty()) carried = withValue(argument, universalPath(fullInstallField(value)));
+        if (name == L"cad" && !value.empty()) carried = withValue(argument, universalPath(ExpandFileName(value)));
         if (name == L"log" && !value.empty()) {
-            carried = withValue(argument, logPath);
+            carried = withValue(argument, universalPath(logPath));
             hasLog = true;
         }
         params += L" " + quoteArgument(carried);
     }
-    if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + logPath);
+    if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + universalPath(logPath));
     return params;
+}
+
+int refuseDllRedirection(const std::wstring& redirection, const CommandLine& command) {
+    MessageDlg(stringRes[msgDllRedirection] + UnicodeString(redirection.c_str()), mtError, mbOK, 0);
+    return command.unattended ? exitDllRedirection : -1;
 }
 
 void logMessageBoxes(TLogFile* log, bool answer) {
@@ -195,10 +210,14 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";
-        log.line(L"starting " + product);
         // The installation's code stands; the failed start is logged.
-        if (createProcess(product, L"", L"", 1, false) == -1)
-            log.line(L"box (error): " + stringRes[msgProductNotStarted]);
+        if (userStartRoute() == UserStart::none) {
+            log.line(L"not starting " + product + L": no desktop shell to start it as the user (SYSTEM, or no Explorer)");
+        } else {
+            log.line(L"starting " + product);
+            if (startUserProgram(product) != UserStartResult::started)
+                log.line(L"box (error): " + stringRes[msgProductNotStarted]);
+        }
     }
     return code;
 }
@@ -230,6 +249,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
     }
     const Elevation e = probeElevation();
     if (!e.administrator) {
+        if (command.allUsers == 1) return allUsersNotPossible(L"not an administrator", log);
         log.line(L"elevation: not an administrator, installing for the current user");
         return installUnattended(command, 0, log);
     }
@@ -240,16 +260,20 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
     const UnicodeString params = copyParameters(command, log.path());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
     DWORD copyCode = 0;
-    switch (runElevatedAndWait(ParamStr(0), params, &copyCode)) {
+    // Its current folder is the program's own, which it may not see as a
+    // mapped drive either.
+    switch (runElevatedAndWait(universalPath(ParamStr(0)), params, &copyCode)) {
     case ElevatedRun::finished:
         log.line(L"elevation: the elevated copy ended with " + number(static_cast<long>(copyCode)));
         return static_cast<int>(copyCode);
     case ElevatedRun::refused:
+        if (command.allUsers == 1) return allUsersNotPossible(L"the user refused the elevation", log);
         log.line(L"elevation: the user refused the elevation");
         return exitElevationRefused;
     case ElevatedRun::failed:
         break;
     }
+    if (command.allUsers == 1) return allUsersNotPossible(L"the elevated copy could not be started", log);
     log.line(L"elevation: the elevated copy could not be started, installing for the current user");
     return installUnattended(command, 0, log);
 }

@@ -17,6 +17,8 @@ enum TExitCode : int {
     exitFolderNotWritable = 6,
     exitRolledBack = 7,
     exitAlreadyRunning = 8,
+    exitAllUsersNotPossible = 9,  // /ALLUSERS without administrator rights, or their elevation failed
+    exitDllRedirection = 11,      // "arvexInst.exe.local" beside the program
     exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
 };
 
@@ -44,6 +46,11 @@ int runUnattended(const CommandLine& command, TLogFile& log);
 // The installation itself with the privilege value decided: the guard of a
 // second setup, the wizard's checks with their safe answers, the run.
 int installUnattended(const CommandLine& command, int privileges, TLogFile& log);
+
+// The refusal when a ".local" folder or file (`redirection`) lies beside the
+// program: the box (unattended only its text in the log), then the exit code,
+// -1 interactively.
+int refuseDllRedirection(const std::wstring& redirection, const CommandLine& command);
 
 // Sends every box text to `log` (set while a log file is written); with
 // `answer` the box does not open and gets the unattended answer: Yes where

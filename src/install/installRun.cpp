@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "install/folderRights.h"
 #include "install/replaceFiles.h"
 #include "install/shellLink.h"
 #include "install/textFiles.h"
@@ -18,6 +19,7 @@
 #include "lang/catalogue.h"
 #include "payload/payload.h"
 #include "system/ComHolders.h"
+#include "system/accessRights.h"
 #include "system/Helper.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
@@ -108,9 +110,9 @@ InstallFolders installFoldersFor(const InstallRequest& request) {
     return f;
 }
 
-bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter) {
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter, const std::wstring& rights) {
     if (path.empty()) return false;
-    if (ForceDirectories(path)) return true;
+    if (rights.empty() ? ForceDirectories(path) : createFolderLevels(path, rights)) return true;
     reporter.error(stringRes[msgFolderNotCreated] + path + stringRes[msgRestartAsAdministrator]);
     return false;
 }
@@ -212,7 +214,10 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
             ++outcome.failures;
         } else if (folder.make) {
             for (const UnicodeString& level : missingLevels(folder.path)) madeFolders.push_back(level);
-            if (!makeInstallFolder(folder.path, reporter)) ++outcome.failures;
+            // The installation folder's own levels, where the caller has
+            // not made them yet, take their rights here.
+            const std::wstring rights = &folder == &folders[0] ? installFolderRights(f) : std::wstring();
+            if (!makeInstallFolder(folder.path, reporter, rights)) ++outcome.failures;
         }
     }
     auto removeMadeFolders = [&] {

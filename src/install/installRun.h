@@ -3,6 +3,8 @@
 // Whoever starts it (the wizard today, an unattended mode later) builds the
 // request and shows what the reporter is told.
 #pragma once
+#include <string>
+
 #include "vcl/System.hpp"
 
 class TZLibWrapper;
@@ -112,8 +114,10 @@ UnicodeString linkedFolderOf(const InstallFolders& folders);
 
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as message 19, the
-// path and message 20). Counting the failure is the caller's.
-bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter);
+// path and message 20). Counting the failure is the caller's. With `rights`
+// (an SDDL text) the topmost level it creates gets them (createFolderLevels).
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
+                       const std::wstring& rights = std::wstring());
 
 // Writes one stored stream to `tempPath` (its name ends in ".zip") and
 // inflates it to the same path without that extension

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "install/folderRights.h"
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/accessRights.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
@@ -23,10 +25,11 @@ AnsiString fileBytes(std::initializer_list<UnicodeString> lines) {
 
 // Writes one settings file with its log lines. `failureLine` is the log line
 // for a file that cannot be written. Returns the number of failures, 0 or 1.
-int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const UnicodeString& path, TMessage failureLine) {
+int saveLogged(InstallReporter& reporter, const AnsiString& bytes, const UnicodeString& path, TMessage failureLine,
+               const std::wstring& rights = std::wstring()) {
     reporter.logLine(stringRes[msgCreatingFile] + path);
     DWORD error = 0;
-    if (replaceFileWith(path, bytes, error)) {
+    if (replaceFileWith(path, bytes, error, rights)) {
         reporter.logLine(stringRes[msgFileOk]);
         return 0;
     }
@@ -47,12 +50,19 @@ int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const Uni
 
 }  // namespace
 
-bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error) {
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error, const std::wstring& rights) {
     const UnicodeString temp = freshNameOf(path);
     {
+        // The rights come with the file: moved over the old one, it keeps them.
+        SecurityFromSddl security(rights);
+        if (security.failed()) {
+            error = ERROR_INVALID_SECURITY_DESCR;
+            return false;
+        }
         // The documents folder is every user's: a name planted there must
         // not make this write land in another file.
-        UniqueSnapshotHandle file(createFreshFile(temp, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL));
+        UniqueSnapshotHandle file(
+            createFreshFile(temp, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, security.get()));
         if (!file) {
             error = GetLastError();
             return false;
@@ -122,7 +132,7 @@ int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDi
         failures += saveLogged(reporter,
                                fileBytes({L"(vmon)", L"(arxload \"" + lispLoadPath(folder) + L"tolva.dll\")",
                                           L"(princ)"}),
-                               documents + L"arvex.lsp", msgSeeLog);
+                               documents + L"arvex.lsp", msgSeeLog, lispScriptRights(allUsers));
     } else {
         failures += refuseLogged(reporter, documents + L"arvex.lsp", installDir);
     }

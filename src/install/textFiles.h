@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "vcl/System.hpp"
 
 class InstallReporter;
@@ -45,5 +47,7 @@ UnicodeString lispLoadPath(const UnicodeString& installDir);
 // Writes `bytes` as the whole content of `path` through a temporary file
 // beside it that is then moved over it. False with `error` set (a platform
 // error code) when anything failed; `path` is then as it was and the
-// temporary file is gone.
-bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error);
+// temporary file is gone. With `rights` (an SDDL text) the file is created
+// with them instead of inheriting its folder's.
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error,
+                     const std::wstring& rights = std::wstring());

@@ -56,6 +56,7 @@ enum TMessage : int {
     msgUsage = 41,                    // the switches and exit codes
     msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage
     msgFolderIsLink = 43,             // followed by a folder that is a junction, symbolic link or mount point
+    msgDllRedirection = 44,           // followed by the path of the ".local" beside the program
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

@@ -2,7 +2,11 @@
 
 #include <shellapi.h>
 
+#include <cwctype>
+
 #include "system/Handles.h"
+#include "system/Helper.h"
+#include "system/desktopShell.h"
 #include "vcl/Registry.hpp"
 #include "vcl/SysUtils.hpp"
 
@@ -46,25 +50,98 @@ UnicodeString findExecutableForExtension(UnicodeString extension) {
 
 UnicodeString getDefaultBrowserCommand(bool* handlerKeyMissing) {
     if (handlerKeyMissing) *handlerKeyMissing = false;
-    UnicodeString program = findExecutableForExtension(L".HTML");
+    // Elevated, the merged classes view would hand this process a command
+    // that the user (or anything running as the user) put into
+    // HKCU\Software\Classes: only the machine's own classes count then.
+    const bool machineOnly = processIsElevated();
+    UnicodeString program = machineOnly ? machineAssociatedProgram(L".html") : findExecutableForExtension(L".HTML");
     // A path cannot hold a double quote, so quoting needs no escaping.
     if (!program.empty()) return L"\"" + program + L"\"";
 
     TRegistry registry(KEY_READ);
-    registry.RootKey = HKEY_CLASSES_ROOT;
-    if (!registry.OpenKey(kHtmlOpenCommandKey, false)) {
+    registry.RootKey = machineOnly ? HKEY_LOCAL_MACHINE : HKEY_CLASSES_ROOT;
+    if (!registry.OpenKey(machineOnly ? kMachineClassesKey + UnicodeString(kHtmlOpenCommandKey)
+                                      : UnicodeString(kHtmlOpenCommandKey),
+                          false)) {
         if (handlerKeyMissing) *handlerKeyMissing = true;
         return UnicodeString();
     }
     return registry.ReadString(UnicodeString());
 }
 
+UnicodeString commandProgram(const UnicodeString& command, UnicodeString* rest) {
+    size_t start = command.find_first_not_of(L' ');
+    if (start == UnicodeString::npos) {
+        if (rest) rest->clear();
+        return UnicodeString();
+    }
+    size_t end;
+    UnicodeString program;
+    if (command[start] == L'"') {
+        end = command.find(L'"', start + 1);
+        program = command.substr(start + 1, end == UnicodeString::npos ? UnicodeString::npos : end - start - 1);
+        if (end != UnicodeString::npos) ++end;
+    } else {
+        // Unquoted, a path may still hold blanks ("C:\Program Files\Web\web.exe %1"):
+        // it runs up to its ".exe", where it has one.
+        UnicodeString lower = command;
+        for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
+        const size_t exe = lower.find(L".exe", start);
+        end = exe != UnicodeString::npos && (exe + 4 == lower.size() || lower[exe + 4] == L' ')
+                  ? exe + 4
+                  : command.find(L' ', start);
+        program = command.substr(start, end == UnicodeString::npos ? UnicodeString::npos : end - start);
+    }
+    if (rest) {
+        const size_t next = end == UnicodeString::npos ? UnicodeString::npos : command.find_first_not_of(L' ', end);
+        *rest = next == UnicodeString::npos ? UnicodeString() : command.substr(next);
+    }
+    return program;
+}
+
+UnicodeString machineAssociatedProgram(const UnicodeString& extension) {
+    TRegistry classes(KEY_READ);
+    classes.RootKey = HKEY_LOCAL_MACHINE;
+    if (!classes.OpenKey(kMachineClassesKey + extension, false)) return UnicodeString();
+    const UnicodeString progId = classes.ReadString(UnicodeString());
+    classes.CloseKey();
+    if (progId.empty()) return UnicodeString();
+    if (!classes.OpenKey(kMachineClassesKey + progId + L"\\shell\\open\\command", false)) return UnicodeString();
+    return commandProgram(classes.ReadString(UnicodeString()), nullptr);
+}
+
 void startBrowser(const UnicodeString& command, const UnicodeString& address) {
-    AnsiString line = toAnsi(command + L" " + address);
-    WinExec(line.c_str(), SW_SHOW);
+    switch (userStartRoute()) {
+    case UserStart::direct: {
+        AnsiString line = toAnsi(command + L" " + address);
+        WinExec(line.c_str(), SW_SHOW);
+        return;
+    }
+    case UserStart::desktopShell: {
+        UnicodeString rest;
+        const UnicodeString program = commandProgram(command, &rest);
+        startThroughDesktopShell(program, rest.empty() ? UnicodeString(address) : rest + L" " + address,
+                                 UnicodeString(), SW_SHOW);
+        return;
+    }
+    case UserStart::none:
+        break;
+    }
+    traceLog(L"startBrowser():no desktop shell to start the browser as the user", 0);
 }
 
 void openSupportMail() {
     UnicodeString link = UnicodeString(L"mailto:") + supportMailAddress + L"?subject=" + supportMailSubject;
-    ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOW);
+    switch (userStartRoute()) {
+    case UserStart::direct:
+        ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOW);
+        return;
+    case UserStart::desktopShell:
+        // Explorer, as the user, looks up the mail program.
+        startThroughDesktopShell(link, UnicodeString(), UnicodeString(), SW_SHOW);
+        return;
+    case UserStart::none:
+        break;
+    }
+    traceLog(L"openSupportMail():no desktop shell to open the mail link as the user", 0);
 }

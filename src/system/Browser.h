@@ -19,11 +19,18 @@ inline constexpr const wchar_t webSiteAddress[] = ARVEX_WEB_SITE;
 void openSupportMail();
 
 // Starts the browser command with one blank and `address` appended (the line
-// in the ANSI code page, through WinExec, SW_SHOW; its result is not looked at).
+// in the ANSI code page, through WinExec, SW_SHOW; its result is not looked
+// at). An elevated process has the desktop shell start the command's program
+// with the rest of the line and the address as the user instead, or starts
+// nothing where there is no desktop shell (see userStartRoute); the mail
+// link likewise.
 void startBrowser(const UnicodeString& command, const UnicodeString& address);
 
 // The command line that starts the user's web browser, looked up afresh on
-// every call, or the empty text:
+// every call, or the empty text. In an elevated process (see
+// processIsElevated) only the machine's classes below HKEY_LOCAL_MACHINE
+// are read, in the same order: the program that they associate with
+// ".html", else their htmlfile key's command. Otherwise:
 // - the program associated with ".HTML", its path in double quotes. An
 //   association yields a bare path, not a command line, and a bare path with
 //   a blank in it ("C:\Program Files\...") would let a program named after
@@ -36,6 +43,20 @@ void startBrowser(const UnicodeString& command, const UnicodeString& address);
 // The key path is kHtmlOpenCommandKey, below HKEY_CLASSES_ROOT.
 inline constexpr const wchar_t kHtmlOpenCommandKey[] = L"htmlfile\\shell\\open\\command";
 UnicodeString getDefaultBrowserCommand(bool* handlerKeyMissing = nullptr);
+
+// The machine's own classes, without the user's (HKEY_LOCAL_MACHINE).
+inline constexpr const wchar_t kMachineClassesKey[] = L"Software\\Classes\\";
+
+// The program of a command line: the quoted text at its start without the
+// quotes, else the text up to its first ".exe" that ends a word, else its
+// first word; `rest` (when given) gets what follows, without
+// the blanks in between.
+UnicodeString commandProgram(const UnicodeString& command, UnicodeString* rest);
+
+// The program that the machine's own classes associate with `extension`
+// (its ProgID's open command's program, see commandProgram), never the
+// user's; empty when they associate none.
+UnicodeString machineAssociatedProgram(const UnicodeString& extension);
 
 // The full path of the program associated with files named `extension`
 // (with its leading dot), or the empty text. Asks the shell about an empty

@@ -20,7 +20,27 @@ enum class DllSearch {
 // dialogs) comes from the system folder only, or at least no longer from the
 // current folder. Both functions are looked up at run time, since neither is
 // in every supported kernel32.
+// Where the search cannot be narrowed to the system folder, the DLLs of
+// preloadedSystemDlls are loaded from there by full path before anything can
+// ask for them by name, and stay loaded: a later load by name then finds them
+// loaded instead of searching the program's folder.
 DllSearch restrictDllSearch();
+
+// The DLLs that the common dialogs, the shell and the theming load by bare
+// name on the program's behalf. Not the common controls: the manifest names
+// those, and Windows takes them from its side-by-side store.
+extern const wchar_t* const preloadedSystemDlls[];
+extern const size_t preloadedSystemDllCount;
+
+// The path of "<program>.local" when a folder or file of that name lies beside
+// the program's executable `exePath`, else the empty text. With it, Windows may
+// load the DLLs that the program asks for by name from there (DLL
+// redirection), system DLLs included.
+std::wstring dllRedirectionBeside(const std::wstring& exePath);
+
+// The full path of the running program's executable, empty when it cannot be
+// read.
+std::wstring ownExecutablePath();
 
 // The full path of `name` in the system folder ("C:\windows\system32\psapi.dll"),
 // empty when the system folder cannot be read.

@@ -7,6 +7,7 @@
 
 #include "system/Handles.h"
 #include "system/SystemLibrary.h"
+#include "system/accessRights.h"
 
 DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path) = GetFileAttributesW;
 
@@ -47,10 +48,12 @@ bool isPlainSingleLinkFile(HANDLE file) {
     return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !namesAnotherPlace(reparseTagOf(file));
 }
 
-HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes) {
+HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                     SECURITY_ATTRIBUTES* rights) {
     // The check below reads the file's attributes, which the access must allow.
-    UniqueSnapshotHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, CREATE_NEW,
-                                          flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueSnapshotHandle file(accessRightsApi.createFile(path.c_str(), access | FILE_READ_ATTRIBUTES, share, rights,
+                                                         CREATE_NEW, flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                         nullptr));
     if (!file) return INVALID_HANDLE_VALUE;
     // New, yet a second name may have been added between the create and
     // here by whoever may write the folder.
@@ -61,12 +64,13 @@ HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD
     return file.release();
 }
 
-HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes) {
+HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                       SECURITY_ATTRIBUTES* rights) {
     // Deleting a name removes that name only: a hard link's other names and a
     // symbolic link's target stay as they are. Whatever is left (a folder, a
     // file in use) makes the create below fail.
     DeleteFileW(path.c_str());
-    return createNewFile(path, access, share, flagsAndAttributes);
+    return createNewFile(path, access, share, flagsAndAttributes, rights);
 }
 
 HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share) {

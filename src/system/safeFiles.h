@@ -28,12 +28,15 @@ bool isPlainSingleLinkFile(HANDLE file);
 // (the run did not make it), then the file is created with CREATE_NEW and
 // without following a reparse point, so that a name taken again in between
 // is a failure (ERROR_FILE_EXISTS), never a file written through.
+// `rights` (may be null: inherited) are given at the creation.
 // INVALID_HANDLE_VALUE with the last error set on failure.
-HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes);
+HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                       SECURITY_ATTRIBUTES* rights = nullptr);
 
 // The same without removing anything first: for a name that the caller
 // picked because it was free.
-HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes);
+HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                     SECURITY_ATTRIBUTES* rights = nullptr);
 
 // An existing file opened without following a reparse point, and only when
 // it is plain (isPlainSingleLinkFile); otherwise INVALID_HANDLE_VALUE with

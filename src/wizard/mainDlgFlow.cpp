@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "install/folderRights.h"
 #include "lang/catalogue.h"
 #include "system/Helper.h"
+#include "system/accessRights.h"
+#include "system/desktopShell.h"
 #include "system/Mcreateprocess.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlgSrc.h"
@@ -74,8 +77,12 @@ bool prepareInstallFolder(const InstallFolders& folders) {
     // the run then refuses before it writes anything and fails.
     // So must a folder that is a link to some other place.
     if (!payloadIntact() || !linkedFolderOf(folders).empty()) return true;
-    return installFolderUsable(folders) &&
-           (DirectoryExists(folders.installDir) || ForceDirectories(folders.installDir));
+    if (!installFolderUsable(folders)) return false;
+    if (DirectoryExists(folders.installDir)) return true;
+    // Outside the program-files folder the levels it creates get rights of
+    // their own, not those of the drive's root.
+    const std::wstring rights = installFolderRights(folders);
+    return rights.empty() ? ForceDirectories(folders.installDir) : createFolderLevels(folders.installDir, rights);
 }
 
 bool TmainDlg::checkDiskSpace(int neededMB) {
@@ -151,7 +158,8 @@ void TmainDlg::btnOKClick(TObject*) {
             Close();
             return;
         }
-        if (createProcess(installDir + productName + L".exe", L"", L"", 1, false) != -1) {
+        // As the user who started the setup program, not with its rights.
+        if (startUserProgram(installDir + productName + L".exe") == UserStartResult::started) {
             Close();
             return;
         }

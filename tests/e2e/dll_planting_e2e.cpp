@@ -169,3 +169,51 @@ TEST(PlantedDllProbe, TheNarrowedSearchKeepsPlantsOut) {
         EXPECT_EQ(exists(plant + L".loaded"), c.loaded);
     }
 }
+
+// A folder or file "arvexInst.exe.local" beside the program would have
+// Windows load DLLs from it in place of the system's own (DLL redirection),
+// even those loaded by full path. The program refuses before it loads
+// anything: a box naming it (the wizard never opens) and -1, or unattended
+// exit code 11 with the box's text in the log and nothing installed.
+TEST_F(PlantedDlls, ALocalFolderOrFileBesideTheProgramIsRefused) {
+    for (const bool asFolder : {true, false}) {
+        SCOPED_TRACE(asFolder ? "a folder" : "a file");
+        TempTree tree(L"dot-local");
+        const std::wstring program = e2e::programPath();
+        const std::wstring exe = tree.path() + L"\\" + program.substr(program.find_last_of(L'\\') + 1);
+        ASSERT_TRUE(CopyFileW(program.c_str(), exe.c_str(), FALSE));
+        const std::wstring local = exe + L".local";
+        if (asFolder) {
+            ASSERT_TRUE(CreateDirectoryW(local.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(writeFileBytes(local, ""));
+        }
+
+        e2e::LaunchOptions interactive;
+        interactive.exe = exe;
+        auto app = App::launch(interactive);
+        ASSERT_TRUE(app);
+        auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(44) + local);
+        ASSERT_TRUE(box);
+        for (HWND w : app->windows()) EXPECT_NE(e2e::windowClass(w), L"TmainDlg") << "only the box";
+        app->press(*box, wiz::kOK);
+        EXPECT_EQ(app->waitForExit().value_or(0), static_cast<DWORD>(-1));
+
+        const std::wstring field = tree.path() + L"\\target", log = tree.path() + L"\\setup.log";
+        e2e::LaunchOptions silent;
+        silent.exe = exe;
+        silent.args = {L"/S", L"/DIR=" + field, L"/LOG=" + log};
+        auto unattended = App::launch(silent);
+        ASSERT_TRUE(unattended);
+        EXPECT_EQ(unattended->waitForExit(60000).value_or(12345), 11u);
+        EXPECT_FALSE(wiz::folderExists(field));
+        const std::string logged = readFileBytes(log);
+        const std::wstring line = L"box (error): " + wiz::msg(44) + local;
+        const int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
+                                          nullptr, nullptr);
+        std::string utf8(static_cast<size_t>(n), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], n, nullptr, nullptr);
+        EXPECT_NE(logged.find(utf8), std::string::npos) << logged;
+        EXPECT_NE(logged.find("exit code 11"), std::string::npos) << logged;
+    }
+}

@@ -86,6 +86,12 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
              L"nothing is written through it : \r\n",
          L"Dieser Ordner ist eine Verkn\u00fcpfung an einen anderen Ort (Junction, symbolischer Link oder "
          L"Bereitstellungspunkt), es wird nichts hineingeschrieben : \r\n"},
+        {44,
+         L"the setup program does not run while this folder or file lies beside it, since Windows could load other "
+         L"DLLs from there in place of its own ; please remove it or start the setup program from another folder : ",
+         L"das Setup Programm startet nicht, solange dieser Ordner oder diese Datei neben ihm liegt, da Windows von "
+         L"dort andere DLLs anstelle seiner eigenen laden k\u00f6nnte ; bitte entfernen Sie ihn oder starten Sie das "
+         L"Setup Programm aus einem anderen Ordner : "},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -95,7 +101,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 39, 43) in English or German.
+// Message `number` (1 to 39, 43, 44) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

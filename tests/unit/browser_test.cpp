@@ -8,6 +8,7 @@
 
 #include "browserTestSupport.h"
 #include "system/Browser.h"
+#include "system/desktopShell.h"
 #include "wizard/contactLinks.h"
 #include "testSupport.h"
 #include "vcl/System.hpp"
@@ -172,6 +173,45 @@ TEST_F(BrowserTest, HandlerCommandLineGetsOneBlankAndTheAddress) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(narrow(records[0][L"cmdline"]), narrow(command + L" " + webSiteAddress));
     EXPECT_EQ(narrow(upper(records[0][L"module"])), narrow(upper(tree.browser())));
+    expectTempEmpty();
+}
+
+bool elevatedProcess() { return true; }
+
+// This process plays an elevated one for one scope.
+struct PlayedElevation {
+    PlayedElevation() { desktopShellApi.elevated = elevatedProcess; }
+    ~PlayedElevation() { desktopShellApi = realDesktopShellApi; }
+};
+
+// An elevated process reads the browser's command from the machine's own
+// classes only: what the user planted in HKCU\Software\Classes (the merged
+// view's per-user half, which Windows prefers) is never its answer.
+TEST_F(BrowserTest, AnElevatedProcessLooksOnlyAtTheMachinesClasses) {
+    PlayedElevation elevated;
+    const std::wstring planted = L"\"C:\\Users\\Public\\planted.exe\" %1";
+    browsertest::RegistryKeyGuard userExtension(HKEY_CURRENT_USER, L"Software\\Classes\\.html");
+    browsertest::RegistryKeyGuard userHandler(HKEY_CURRENT_USER, L"Software\\Classes\\htmlfile\\shell\\open\\command");
+    ASSERT_TRUE(userExtension.setDefault(L"ArvexTest.Planted"));
+    ASSERT_TRUE(browsertest::writeDefault(HKEY_CURRENT_USER, L"Software\\Classes\\ArvexTest.Planted\\shell\\open\\command",
+                                          planted));
+    ASSERT_TRUE(userHandler.setDefault(planted));
+    const std::wstring handler = L"\"C:\\Some Browser\\web.exe\" -nohome";
+
+    // The machine's association: its program, quoted.
+    ASSERT_TRUE(registry.associate(tree.browser()));
+    EXPECT_EQ(narrow(upper(getDefaultBrowserCommand())), narrow(upper(L"\"" + tree.browser() + L"\"")));
+    // No association there: the machine's handler command, unchanged.
+    registry.noAssociation();
+    registry.htmlCommand().setDefault(handler);
+    EXPECT_EQ(narrow(getDefaultBrowserCommand()), narrow(handler));
+    // Neither: nothing, and the handler key is missing, whatever the user has.
+    registry.htmlCommand().removeKey();
+    bool missing = false;
+    EXPECT_EQ(narrow(getDefaultBrowserCommand(&missing)), "");
+    EXPECT_TRUE(missing);
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\ArvexTest.Planted");
     expectTempEmpty();
 }
 

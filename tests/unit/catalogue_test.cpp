@@ -19,10 +19,13 @@ std::vector<int> expectedNumbers() {
     for (int n = 0; n <= 39; ++n) numbers.push_back(n);
     for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
     numbers.push_back(43);                                 // a folder that is a link
+    numbers.push_back(44);  // a ".local" beside the program
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
 }
+
+size_t catalogueSize() { return expectedNumbers().size(); }
 
 // Only the whole identifier 0x0407 selects German; the other German-speaking
 // locales and a German locale with a non-default sort order stay English.
@@ -43,7 +46,7 @@ TEST(CatalogueLanguage, LocaleTable) {
         SCOPED_TRACE(testing::Message() << "LCID 0x" << std::hex << row.lcid << " expects "
                                         << name(row.lang));
         fillStringResFor(row.lcid);
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), catalogueSize());
         if (row.lang == Lang::German) {
             EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
             EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
@@ -61,16 +64,16 @@ TEST(CatalogueLanguage, LocaleTable) {
 TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
-    EXPECT_EQ(stringRes.size(), 54u);
+    EXPECT_EQ(stringRes.size(), catalogueSize());
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Every text of messages 1 to 39 and 43, blanks, line breaks and umlauts included:
-// callers concatenate them with paths and numbers without separators of
-// their own.
+// Every text of messages 1 to 39, 43 and 44, blanks, line breaks and umlauts
+// included: callers concatenate them with paths and numbers without
+// separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 40u);
+    ASSERT_EQ(expectedMessages().size(), 41u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -103,9 +106,9 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
     }
 }
 
-TEST(CatalogueNumbers, ExactlyTheFiftyFourNumbers) {
+TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 54u);
+    ASSERT_EQ(expected.size(), 56u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
@@ -114,7 +117,7 @@ TEST(CatalogueNumbers, ExactlyTheFiftyFourNumbers) {
         EXPECT_EQ(present, expected);
         for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), catalogueSize());
     }
 }
 
@@ -135,11 +138,11 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        ASSERT_EQ(stringRes.size(), 54u);
+        ASSERT_EQ(stringRes.size(), catalogueSize());
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 55u);
+        EXPECT_EQ(stringRes.size(), catalogueSize() + 1);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 55u);
+        EXPECT_EQ(stringRes.size(), catalogueSize() + 1);
         EXPECT_EQ(stringRes.count(1311), 1u);
     }
 }
@@ -150,12 +153,12 @@ TEST(CatalogueLookup, RefillReplacesEverything) {
     stringRes[-5] = L"stale";
     stringRes[9] = L"overwritten";
     fillFor(Lang::German);
-    EXPECT_EQ(stringRes.size(), 54u);
+    EXPECT_EQ(stringRes.size(), catalogueSize());
     EXPECT_EQ(stringRes.count(1311), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
     EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
-    EXPECT_EQ(stringRes.size(), 54u);
+    EXPECT_EQ(stringRes.size(), catalogueSize());
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }

@@ -118,6 +118,46 @@ TEST_F(SystemLibrary, NarrowsTheSearchAsFarAsTheSystemAllows) {
     }
 }
 
+// Without SetDefaultDllDirectories the program's folder stays in the search,
+// and the shell, the common dialogs and the theming load their helpers by
+// bare name: those helpers are loaded first, by full path in the system
+// folder, so that a later load by name finds them loaded. (The common
+// controls come from the side-by-side store that the manifest names.)
+TEST_F(SystemLibrary, PreloadsTheHelpersByFullPathWhereTheSearchKeepsTheProgramFolder) {
+    const std::vector<std::wstring> helpers = {
+        L"psapi.dll",    L"version.dll",  L"uxtheme.dll",  L"dwmapi.dll",   L"cryptbase.dll", L"profapi.dll",
+        L"userenv.dll",  L"propsys.dll",  L"shfolder.dll", L"winmm.dll",    L"msimg32.dll",   L"oleacc.dll",
+        L"secur32.dll",  L"sspicli.dll",  L"ntmarta.dll",  L"apphelp.dll",  L"netapi32.dll",  L"mpr.dll",
+        L"linkinfo.dll", L"imm32.dll",    L"msctf.dll",    L"setupapi.dll", L"wintrust.dll",  L"crypt32.dll",
+        L"riched20.dll", L"shlwapi.dll",  L"usp10.dll",    L"windowscodecs.dll",
+    };
+    const struct {
+        const char* system;
+        bool hasSetDefault;
+        BOOL setDefaultResult;
+        bool preloads;
+    } cases[] = {
+        {"Windows 8 on, or 7/Vista with the update", true, TRUE, false},
+        {"the update present but refusing", true, FALSE, true},
+        {"XP SP3, Vista or 7 without the update", false, TRUE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        state = Played{};
+        state.hasSetDefault = c.hasSetDefault;
+        state.setDefaultResult = c.setDefaultResult;
+        state.systemFolder = L"Q:\\played\\system32";
+        restrictDllSearch();
+        std::vector<std::wstring> expected;
+        if (c.preloads)
+            for (const std::wstring& name : helpers) expected.push_back(L"Q:\\played\\system32\\" + name);
+        EXPECT_EQ(state.loads, expected);
+        for (DWORD flags : state.loadFlags) EXPECT_EQ(flags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH));
+        // The search is still narrowed as far as the system allows.
+        if (c.preloads) EXPECT_EQ(state.calls.back(), "SetDllDirectoryW \"\"");
+    }
+}
+
 struct PathCase {
     const char* what;
     const wchar_t* systemFolder;  // null: the real one

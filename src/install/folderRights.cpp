@@ -1,0 +1,40 @@
+#include "install/folderRights.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "system/Helper.h"
+#include "system/accessRights.h"
+#include "vcl/SysUtils.hpp"
+
+namespace {
+
+bool startsWithFolder(const UnicodeString& path, UnicodeString folder) {
+    // A lone backslash is the shell's "no such folder".
+    if (folder.empty() || folder == L"\\") return false;
+    folder = IncludeTrailingPathDelimiter(folder);
+    const UnicodeString full = IncludeTrailingPathDelimiter(path);
+    return full.size() >= folder.size() && lstrcmpiW(full.substr(0, folder.size()).c_str(), folder.c_str()) == 0;
+}
+
+}  // namespace
+
+bool insideProgramFiles(const UnicodeString& folder) {
+    // A 32-bit program on 64-bit Windows is told "Program Files (x86)"; the
+    // 64-bit folder is only in the environment.
+    wchar_t native[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
+    return startsWithFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILES)) ||
+           startsWithFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILESX86)) ||
+           (n > 0 && n < MAX_PATH && startsWithFolder(folder, UnicodeString(native, n)));
+}
+
+std::wstring installFolderRights(const InstallFolders& f) {
+    if (insideProgramFiles(f.installDir)) return std::wstring();
+    if (f.allUsers) return allUsersFolderRights;
+    const std::wstring user = processUserSid();
+    // Without the user's identifier the folder can only inherit as before.
+    return user.empty() ? std::wstring() : perUserFolderRights(user);
+}
+
+std::wstring lispScriptRights(bool allUsers) { return allUsers ? readOnlyForUsersFileRights : std::wstring(); }

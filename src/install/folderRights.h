@@ -1,0 +1,24 @@
+// Which rights the folders and files of a run get where they do not simply
+// inherit them: outside the program-files folder, the levels of the
+// installation folder that the run creates; in the all-users documents
+// folder, the CAD program's start-up script.
+#pragma once
+#include <string>
+
+#include "install/installRun.h"
+
+// True when `folder` (a full path) lies in a program-files folder of this
+// Windows (the 32-bit one, and the 64-bit one beside it), whose own rights
+// the run's folders inherit as every installed program's do.
+bool insideProgramFiles(const UnicodeString& folder);
+
+// The SDDL text for the levels of the installation folder that a run creates:
+// empty inside the program-files folder; outside it, the all-users rights
+// for an installation for all users, else those of the user who runs it
+// (see system/accessRights.h).
+std::wstring installFolderRights(const InstallFolders& folders);
+
+// The rights of "arvex.lsp": in the all-users documents folder the CAD
+// program runs it for every user, so only administrators may change it
+// there; the user's own documents folder is the user's (empty: inherited).
+std::wstring lispScriptRights(bool allUsers);

@@ -1,0 +1,192 @@
+#include "system/desktopShell.h"
+
+#include <exdisp.h>
+#include <oleauto.h>
+#include <servprov.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+
+#include "system/ComHolders.h"
+#include "system/Handles.h"
+#include "system/Helper.h"
+#include "system/Mcreateprocess.h"
+
+namespace {
+
+bool tokenIsElevated() {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    // XP has no such token class: the query fails, and nothing is elevated.
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+bool tokenIsLocalSystem() {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return false;
+    return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid) != FALSE;
+}
+
+bool processTokenElevated(DWORD pid) {
+    // PROCESS_QUERY_LIMITED_INFORMATION (Vista on) is what an elevated
+    // process may always have of the user's Explorer; XP knows only the
+    // other one.
+    UniqueHandle process(OpenProcess(0x1000, FALSE, pid));
+    if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process) return false;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+// The desktop's window of the running shell, as the shell's window list
+// knows it; null without one.
+HWND desktopShellWindow() {
+    if (HWND shell = GetShellWindow()) return shell;
+    ComApartment com;
+    ComRef<IShellWindows> windows;
+    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
+        return nullptr;
+    VARIANT location;
+    VariantInit(&location);
+    location.vt = VT_I4;
+    location.lVal = CSIDL_DESKTOP;
+    VARIANT empty;
+    VariantInit(&empty);
+    long hwnd = 0;
+    ComRef<IDispatch> desktop;
+    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+                              reinterpret_cast<IDispatch**>(desktop.out())) != S_OK)
+        return nullptr;
+    return reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd));
+}
+
+DesktopShellRights realShellRights() {
+    HWND shell = desktopShellWindow();
+    DWORD pid = 0;
+    if (!shell || !GetWindowThreadProcessId(shell, &pid) || pid == 0) return DesktopShellRights::none;
+    return processTokenElevated(pid) ? DesktopShellRights::elevated : DesktopShellRights::limited;
+}
+
+// A VARIANT holding a text, cleared when it goes.
+class TextVariant {
+public:
+    explicit TextVariant(const UnicodeString& text) {
+        VariantInit(&v_);
+        v_.vt = VT_BSTR;
+        v_.bstrVal = SysAllocString(text.c_str());
+    }
+    ~TextVariant() { VariantClear(&v_); }
+    TextVariant(const TextVariant&) = delete;
+    TextVariant& operator=(const TextVariant&) = delete;
+    const VARIANT& get() const { return v_; }
+
+private:
+    VARIANT v_;
+};
+
+// The shell's documented way for an elevated program to start an
+// unelevated one: find the desktop's folder view in the running Explorer
+// and have its Application object (IShellDispatch2) start the program, in
+// Explorer's process and with its token.
+bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
+                            int show) {
+    ComApartment com;
+    ComRef<IShellWindows> windows;
+    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
+        return false;
+    VARIANT location;
+    VariantInit(&location);
+    location.vt = VT_I4;
+    location.lVal = CSIDL_DESKTOP;
+    VARIANT empty;
+    VariantInit(&empty);
+    long hwnd = 0;
+    ComRef<IDispatch> desktop;
+    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+                              reinterpret_cast<IDispatch**>(desktop.out())) != S_OK ||
+        !desktop.get())
+        return false;
+    ComRef<IServiceProvider> services;
+    if (FAILED(desktop->QueryInterface(IID_IServiceProvider, services.out()))) return false;
+    ComRef<IShellBrowser> browser;
+    if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.out()))) return false;
+    ComRef<IShellView> view;
+    if (FAILED(browser->QueryActiveShellView(reinterpret_cast<IShellView**>(view.out())))) return false;
+    ComRef<IDispatch> background;
+    if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.out()))) return false;
+    ComRef<IShellFolderViewDual> folderView;
+    if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.out()))) return false;
+    ComRef<IDispatch> application;
+    if (FAILED(folderView->get_Application(reinterpret_cast<IDispatch**>(application.out())))) return false;
+    ComRef<IShellDispatch2> shell;
+    if (FAILED(application->QueryInterface(IID_IShellDispatch2, shell.out()))) return false;
+
+    BSTR fileText = SysAllocString(file.c_str());
+    TextVariant args(parameters), dir(folder), operation(L"open");
+    VARIANT showValue;
+    VariantInit(&showValue);
+    showValue.vt = VT_I4;
+    showValue.lVal = show;
+    const HRESULT result = shell->ShellExecute(fileText, args.get(), dir.get(), operation.get(), showValue);
+    SysFreeString(fileText);
+    return SUCCEEDED(result);
+}
+
+}  // namespace
+
+const DesktopShellApi realDesktopShellApi = {tokenIsElevated, tokenIsLocalSystem, realShellRights,
+                                             shellExecuteInExplorer, createProcess};
+DesktopShellApi desktopShellApi = realDesktopShellApi;
+
+bool processIsElevated() { return desktopShellApi.elevated(); }
+bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
+
+UserStart userStartRoute() {
+    if (!desktopShellApi.elevated()) return UserStart::direct;
+    // SYSTEM's session has no user to start it for; a session whose shell
+    // is not running (a deployment tool's, a replaced shell) has no one to
+    // ask.
+    if (desktopShellApi.localSystem()) return UserStart::none;
+    switch (desktopShellApi.shellRights()) {
+    case DesktopShellRights::none: return UserStart::none;
+    case DesktopShellRights::elevated: return UserStart::direct;
+    case DesktopShellRights::limited: break;
+    }
+    return UserStart::desktopShell;
+}
+
+bool startThroughDesktopShell(const UnicodeString& file, const UnicodeString& parameters,
+                              const UnicodeString& folder, int show) {
+    const bool taken = desktopShellApi.shellStart(file, parameters, folder, show);
+    traceLog(UnicodeString(L"startThroughDesktopShell():") + (taken ? L"taken: " : L"refused: ") + file, 0);
+    return taken;
+}
+
+UserStartResult startUserProgram(const UnicodeString& exe) {
+    switch (userStartRoute()) {
+    case UserStart::direct:
+        return desktopShellApi.directStart(exe, L"", L"", 1, false) != -1 ? UserStartResult::started
+                                                                          : UserStartResult::failed;
+    case UserStart::desktopShell:
+        return startThroughDesktopShell(exe, L"", defaultWorkingFolder(exe), SW_SHOWNORMAL)
+                   ? UserStartResult::started
+                   : UserStartResult::failed;
+    case UserStart::none:
+        break;
+    }
+    traceLog(L"startUserProgram():no desktop shell to start it as the user: " + exe, 0);
+    return UserStartResult::skipped;
+}

@@ -1,0 +1,178 @@
+// Programs that the user asks for start with the user's rights, not with an
+// elevated setup program's. Wine's token is always an elevated
+// administrator's and no Explorer stands behind its desktop window, so the
+// token, the desktop shell and the two ways of starting are played; what is
+// checked is which way each kind of process takes, and with what.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commandLine.h"
+#include "app/unattended.h"
+#include "install/installRun.h"
+#include "install/uninstallRecord.h"
+#include "lang/languageTables.h"
+#include "system/Browser.h"
+#include "system/Helper.h"
+#include "system/desktopShell.h"
+#include "testSupport.h"
+
+namespace {
+
+struct Played {
+    bool elevated = false;
+    bool system = false;
+    DesktopShellRights shell = DesktopShellRights::limited;
+    bool shellTakes = true;
+    std::vector<std::wstring> starts;  // "shell <file> | <parameters> | <folder> | <show>" or "direct <app>"
+};
+Played played;
+
+bool playedElevated() { return played.elevated; }
+bool playedSystem() { return played.system; }
+DesktopShellRights playedShellRights() { return played.shell; }
+bool playedShellStart(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
+                      int show) {
+    played.starts.push_back(L"shell " + std::wstring(file) + L" | " + std::wstring(parameters) + L" | " +
+                            std::wstring(folder) + L" | " + std::to_wstring(show));
+    return played.shellTakes;
+}
+int playedDirectStart(UnicodeString appName, UnicodeString, UnicodeString, int, bool) {
+    played.starts.push_back(L"direct " + std::wstring(appName));
+    return 0;
+}
+
+std::wstring shellRoot;
+UnicodeString shellFolder(int csidl) { return shellRoot + L"shell-" + std::to_wstring(csidl) + L"\\"; }
+
+class DesktopShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        played = Played{};
+        desktopShellApi.elevated = playedElevated;
+        desktopShellApi.localSystem = playedSystem;
+        desktopShellApi.shellRights = playedShellRights;
+        desktopShellApi.shellStart = playedShellStart;
+        desktopShellApi.directStart = playedDirectStart;
+    }
+    void TearDown() override { desktopShellApi = realDesktopShellApi; }
+};
+
+const std::wstring kProduct = L"C:\\Tools\\Pelko IT Solutions LTD\\Arvex\\Arvex.exe";
+
+TEST_F(DesktopShell, EachKindOfProcessStartsTheProductItsOwnWay) {
+    using R = DesktopShellRights;
+    const struct {
+        const char* what;
+        bool elevated, system;
+        R shell;
+        bool shellTakes;
+        UserStart route;
+        UserStartResult result;
+        std::vector<std::wstring> starts;
+    } rows[] = {
+        {"not elevated (and every XP run)", false, false, R::limited, true, UserStart::direct,
+         UserStartResult::started, {L"direct " + kProduct}},
+        {"not elevated, no desktop shell", false, false, R::none, true, UserStart::direct, UserStartResult::started,
+         {L"direct " + kProduct}},
+        {"elevated, the user's Explorer", true, false, R::limited, true, UserStart::desktopShell,
+         UserStartResult::started, {L"shell " + kProduct + L" |  | C:\\Tools\\Pelko IT Solutions LTD\\Arvex | 1"}},
+        {"elevated, Explorer refuses", true, false, R::limited, false, UserStart::desktopShell,
+         UserStartResult::failed, {L"shell " + kProduct + L" |  | C:\\Tools\\Pelko IT Solutions LTD\\Arvex | 1"}},
+        {"elevated, Explorer elevated too (no user account control)", true, false, R::elevated, true,
+         UserStart::direct, UserStartResult::started, {L"direct " + kProduct}},
+        {"SYSTEM", true, true, R::limited, true, UserStart::none, UserStartResult::skipped, {}},
+        {"elevated, no desktop shell", true, false, R::none, true, UserStart::none, UserStartResult::skipped, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        played = Played{};
+        played.elevated = row.elevated;
+        played.system = row.system;
+        played.shell = row.shell;
+        played.shellTakes = row.shellTakes;
+        EXPECT_EQ(userStartRoute(), row.route);
+        EXPECT_EQ(startUserProgram(kProduct), row.result);
+        EXPECT_EQ(played.starts, row.starts);
+    }
+}
+
+// The contact links of an elevated wizard: the browser's program gets the
+// rest of its command line and the address, the mail link goes to the shell
+// as it is; as SYSTEM nothing starts.
+TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardStartThroughTheShell) {
+    played.elevated = true;
+    startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\" -new-window", L"https://example.test/a");
+    startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\"", L"https://example.test/b");
+    startBrowser(L"C:\\browser.exe -x", L"https://example.test/c");
+    startBrowser(L"C:\\Program Files\\Web\\web.EXE %1", L"https://example.test/d");
+    openSupportMail();
+    const std::wstring mail = std::wstring(L"mailto:") + supportMailAddress + L"?subject=" + supportMailSubject;
+    EXPECT_EQ(played.starts,
+              (std::vector<std::wstring>{
+                  L"shell C:\\Program Files\\Browser\\browser.exe | -new-window https://example.test/a |  | 5",
+                  L"shell C:\\Program Files\\Browser\\browser.exe | https://example.test/b |  | 5",
+                  L"shell C:\\browser.exe | -x https://example.test/c |  | 5",
+                  L"shell C:\\Program Files\\Web\\web.EXE | %1 https://example.test/d |  | 5",
+                  L"shell " + mail + L" |  |  | 5",
+              }));
+
+    played = Played{};
+    played.elevated = true;
+    played.system = true;
+    startBrowser(L"\"C:\\browser.exe\"", L"https://example.test/");
+    openSupportMail();
+    EXPECT_TRUE(played.starts.empty());
+}
+
+// /LAUNCH after an unattended installation: as SYSTEM it is logged and
+// skipped (the installation's code stands); elevated with a desktop shell
+// the product starts through it; without elevation directly, as always.
+TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
+    fillStringResFor(0x0409);
+    iniErrorReport = [](const UnicodeString&) {};
+    const std::wstring root = freshTempDir(L"launch");
+    shellRoot = root;
+    installSpecialFolder = shellFolder;
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP})
+        CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
+    const struct {
+        const char* what;
+        bool elevated, system;
+        const char* logged;
+        bool shell, direct;
+    } rows[] = {
+        {"SYSTEM", true, true, "no desktop shell to start it as the user (SYSTEM, or no Explorer)", false, false},
+        {"elevated", true, false, "starting ", true, false},
+        {"not elevated", false, false, "starting ", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        played = Played{};
+        played.elevated = row.elevated;
+        played.system = row.system;
+        const std::wstring field = root + L"target", logPath = root + L"launch.log";
+        std::vector<UnicodeString> words = {L"/S", L"/LAUNCH", L"/CURRENTUSER", L"/NODESKTOPICON", L"/NOSTARTMENU",
+                                            L"/DIR=" + field};
+        const CommandLine command = parseCommandLine(words);
+        TLogFile log;
+        ASSERT_TRUE(log.start(logPath, false));
+        EXPECT_EQ(installUnattended(command, 0, log), 0);
+        const std::string logged = readFileBytes(logPath);
+        EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
+        const std::wstring product = field + L"\\Pelko IT Solutions LTD\\Arvex\\Arvex.exe";
+        std::vector<std::wstring> expected;
+        if (row.shell) expected.push_back(L"shell " + product + L" |  | " + field + L"\\Pelko IT Solutions LTD\\Arvex | 1");
+        if (row.direct) expected.push_back(L"direct " + product);
+        EXPECT_EQ(played.starts, expected);
+        removeTree(field);
+    }
+    installSpecialFolder = getSpecialFolderPath;
+    iniErrorReport = showIniErrorBox;
+    removeTree(root);
+}
+
+}  // namespace
