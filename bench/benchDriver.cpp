@@ -245,14 +245,10 @@ std::wstring installedPath(int i, const std::wstring& installDir, const std::wst
     return (i == 6 ? documentsDir : installDir) + kInstalledNames[i];
 }
 
-std::wstring specialFolder(int csidl) {
+std::wstring folderOf(int csidl) {
     wchar_t path[MAX_PATH] = {};
     SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
-    return std::wstring(path) + L"\\";
-}
-
-std::wstring folderOf(int csidl) {
-    return specialFolder(csidl) + L"Pelko IT Solutions LTD\\Arvex\\";
+    return std::wstring(path) + L"\\Pelko IT Solutions LTD\\Arvex\\";
 }
 
 // The wall clock, in 100 ns units: the time base of file times.
@@ -399,17 +395,12 @@ struct FloorRun {
 
 // floorInflate, started and left idle with its window, then clicked and
 // timed until its box like the setup program; its memory is sampled by the
-// same loop. The floor's own folders come from ours.
-FloorRun installFloor(const std::wstring& exe, const std::wstring& installDir, const std::wstring& documentsDir,
-                      const std::wstring& programsDir, const std::wstring& desktopDir) {
+// same loop. For all users or the user alone, as ours ran.
+FloorRun installFloor(const std::wstring& exe, std::wstring installDir, bool allUsers) {
     FloorRun run;
-    // Without their trailing backslashes, which would escape the closing quotes.
-    auto quoted = [](std::wstring dir) {
-        while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
-        return L" \"" + dir + L"\"";
-    };
-    std::wstring cmd = L"\"" + exe + L"\"" + quoted(installDir) + quoted(documentsDir) + quoted(programsDir) +
-                       quoted(desktopDir);
+    // Without its trailing backslash, which would escape the closing quote.
+    while (!installDir.empty() && installDir.back() == L'\\') installDir.pop_back();
+    std::wstring cmd = L"\"" + exe + L"\" \"" + installDir + L"\" " + (allUsers ? L"1" : L"0");
     std::vector<wchar_t> line(cmd.begin(), cmd.end());
     line.push_back(L'\0');
     STARTUPINFOW si{};
@@ -491,9 +482,7 @@ int installMode(int runs, const std::vector<std::wstring>& a) {
         const std::wstring floorDir = root + L"\\floor" + std::to_wstring(i + 1) + L"\\";
         const bool allUsers = ours.documentsDir.empty() || ours.allUsers;
         const std::wstring documentsDir = folderOf(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
-        FloorRun base = installFloor(floor, floorDir, documentsDir,
-                                     folderOf(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS),
-                                     specialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY));
+        FloorRun base = installFloor(floor, floorDir, allUsers);
         std::vector<long long> floorSizes = installedSizes(floorDir, documentsDir);
         const Phases floorPhases = phasesOf(floorDir, documentsDir, base.clickWall, base.boxWall);
 

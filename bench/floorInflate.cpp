@@ -8,8 +8,11 @@
 // file, no check of the streams, no log, no C runtime streams: the driver
 // times it like the setup program, from the click to the box.
 //
-// usage: floorInflate.exe INSTALL_DIR DOCUMENTS_DIR PROGRAMS_DIR DESKTOP_DIR
-// A backslash is added to a folder that lacks one. The window's class is
+// usage: floorInflate.exe INSTALL_DIR ALL_USERS
+// INSTALL_DIR gets a backslash when it lacks one. ALL_USERS 1: the documents,
+// the program group and the desktop of all users, as the setup program's
+// run for all users; 0: the user's own. Like the setup program, it asks the
+// shell for those folders after the click. The window's class is
 // BenchFloorInstall; the exit code is 0 when everything was written, 1 when
 // something failed, 2 on bad arguments.
 #include <windows.h>
@@ -24,7 +27,13 @@ namespace {
 
 constexpr unsigned kChunk = 16384;
 std::wstring installDir, documentsDir, programsDir, desktopDir;
-bool succeeded = false;
+bool allUsers = false, succeeded = false;
+
+std::wstring specialFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return std::wstring(path) + L"\\";
+}
 
 // Creates `dir` (ending in a backslash) and its missing parents.
 bool makeFolders(const std::wstring& dir) {
@@ -111,6 +120,10 @@ bool saveLink(const std::wstring& link, const std::wstring& target, const std::w
 }
 
 bool install() {
+    const std::wstring levels = L"Pelko IT Solutions LTD\\Arvex\\";
+    documentsDir = specialFolder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL) + levels;
+    programsDir = specialFolder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS) + levels;
+    desktopDir = specialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY);
     bool ok = makeFolders(installDir + L"support\\") && makeFolders(documentsDir) && makeFolders(programsDir);
     for (int i = 0; ok && i < payloadEntryCount; ++i) {
         const TPayloadEntry& e = payloadEntries[i];
@@ -158,14 +171,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    if (__argc != 5) return 2;
-    std::wstring* dirs[] = {&installDir, &documentsDir, &programsDir, &desktopDir};
-    for (int i = 0; i < 4; ++i) {
-        *dirs[i] = __wargv[i + 1];
-        // A folder argument with its trailing backslash would escape the
-        // closing quote on the command line, so callers may leave it off.
-        if (dirs[i]->empty() || dirs[i]->back() != L'\\') *dirs[i] += L'\\';
-    }
+    if (__argc != 3) return 2;
+    installDir = __wargv[1];
+    // A folder argument with its trailing backslash would escape the closing
+    // quote on the command line, so callers may leave it off.
+    if (installDir.empty() || installDir.back() != L'\\') installDir += L'\\';
+    allUsers = __wargv[2][0] == L'1';
     WNDCLASSW wc{};
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance;
