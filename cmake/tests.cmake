@@ -88,6 +88,7 @@ set(ARVEX_SHIPPED_wizard_dialogs_e2e "WizardFolderDialog.WithoutAnyExistingAnces
 WizardFileDialog.APathOutsideTheAnsiCodePageSurvivesTheDialog")
 set(ARVEX_SHIPPED_wizard_cadprogram_e2e "*")
 set(ARVEX_SHIPPED_wizard_layout_e2e "*")
+set(ARVEX_SHIPPED_wizard_dpi_lang_e2e "*")
 set(ARVEX_SHIPPED_wizard_lang_e2e "WizardLanguage.CaptionsOfBothPagesComeFromTheCatalogue:WizardLowDiskSpace.*")
 set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLinkInPlace:\
 InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\

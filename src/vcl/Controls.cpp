@@ -6,6 +6,7 @@
 #include <map>
 
 #include "vcl/Forms.hpp"
+#include "vcl/Scaling.hpp"
 
 namespace {
 
@@ -51,7 +52,8 @@ COLORREF resolveColor(TColor color) {
 
 // ---- TControl --------------------------------------------------------------
 
-TControl::TControl(TWinControl* parent, const wchar_t* name) : parent_(parent), name_(name ? name : L"") {}
+TControl::TControl(TWinControl* parent, const wchar_t* name)
+    : parent_(parent), name_(name ? name : L""), dpi_(parent ? parent->Dpi() : kDesignDpi) {}
 
 TControl::~TControl() {
     if (hwnd_) {
@@ -74,7 +76,7 @@ void TControl::create(const wchar_t* className, DWORD style, DWORD exStyle) {
         nameAtom_ = GlobalAddAtomW(name_.c_str());
         SetPropW(hwnd_, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(nameAtom_)));
     }
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(fontStyles_)), FALSE);
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(fontStyles_, dpi_)), FALSE);
     // Creation order is z-order, first on top, as in a dialog template.
     SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -84,7 +86,8 @@ TControl* TControl::fromHandle(HWND hwnd) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    design_ = {left, top, left + width, top + height};
+    design96_ = {left, top, left + width, top + height};
+    design_ = scaleRectToDpi(design96_, dpi_);
     int dx = 0, dy = 0;
     if (parent_ && parent_->Handle()) {
         RECT client;
@@ -98,6 +101,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::recordDesignBounds() { design_ = BoundsRect(); }
+
+void TControl::changeDpi(int dpi) {
+    dpi_ = dpi;
+    design_ = scaleRectToDpi(design96_, dpi);
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(fontStyles_, dpi)), TRUE);
+}
 
 RECT TControl::BoundsRect() const {
     RECT r{};
@@ -153,7 +162,7 @@ void TControl::SetCaption(const UnicodeString& text) {
 
 void TControl::SetFontStyle(unsigned styles) {
     fontStyles_ = styles;
-    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(styles)), TRUE);
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(styles, dpi_)), TRUE);
 }
 
 void TControl::BringToFront() {
@@ -252,6 +261,20 @@ LRESULT TWinControl::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 void TWinControl::paintBackground(HDC dc, const RECT& client) { FillRect(dc, &client, brushFor(color_)); }
 
+void TWinControl::setDesignClient(int width, int height) {
+    designClient96_ = {width, height};
+    // A panel's client is its own rectangle: scaled edge by edge like it, so
+    // that its children start unmoved by their anchors.
+    designClient = {scaleToDpi(design96_.left + width, dpi_) - scaleToDpi(design96_.left, dpi_),
+                    scaleToDpi(design96_.top + height, dpi_) - scaleToDpi(design96_.top, dpi_)};
+}
+
+void TWinControl::changeDpi(int dpi) {
+    TControl::changeDpi(dpi);
+    if (designClient96_.cx) setDesignClient(designClient96_.cx, designClient96_.cy);
+    for (auto& child : children_) child->changeDpi(dpi);
+}
+
 void TWinControl::layoutChildren() {
     if (!hwnd_ || !designClient.cx) return;
     RECT client;
@@ -305,15 +328,21 @@ void TLabel::SetCaptionSized(const UnicodeString& text) {
     SetCaption(text);
     if (!AutoSize || !hwnd_) return;
     HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, vclFont(fontStyles_));
+    HGDIOBJ old = SelectObject(dc, vclFont(fontStyles_, dpi_));
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
     SelectObject(dc, old);
     ReleaseDC(hwnd_, dc);
+    const LONG height = std::max<LONG>(r.bottom, scaleToDpi(13, dpi_));
     design_.right = design_.left + r.right;
-    design_.bottom = design_.top + std::max<LONG>(r.bottom, 13);
-    SetWindowPos(hwnd_, nullptr, 0, 0, r.right, std::max<LONG>(r.bottom, 13),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    design_.bottom = design_.top + height;
+    SetWindowPos(hwnd_, nullptr, 0, 0, r.right, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::changeDpi(int dpi) {
+    TControl::changeDpi(dpi);
+    // Text does not grow exactly with the DPI: measured again in the new font.
+    if (AutoSize) SetCaptionSized(Caption());
 }
 
 LRESULT CALLBACK TShape::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -358,11 +387,15 @@ LRESULT CALLBACK TImage::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             GetObjectW(self->bitmap_, sizeof bm, &bm);
             HDC mem = CreateCompatibleDC(dc);
             HGDIOBJ old = SelectObject(mem, self->bitmap_);
+            // Averaged, not pixel-doubled, when the form's DPI enlarges it.
             SetStretchBltMode(dc, HALFTONE);
-            if (self->Stretch)
-                StretchBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+            int width = self->Stretch ? r.right : scaleToDpi(bm.bmWidth, self->dpi_);
+            int height = self->Stretch ? r.bottom : scaleToDpi(bm.bmHeight, self->dpi_);
+            if (width == bm.bmWidth && height == bm.bmHeight)
+                BitBlt(dc, 0, 0, width, height, mem, 0, 0, SRCCOPY);
             else
-                BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+                StretchBlt(dc, 0, 0, width, height, mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
             SelectObject(mem, old);
             DeleteDC(mem);
         }
@@ -485,5 +518,6 @@ void TStatusBar::applyAnchors(int, int) {
     if (!hwnd_ || !GetParent(hwnd_)) return;
     RECT client;
     GetClientRect(GetParent(hwnd_), &client);
-    MoveWindow(hwnd_, 0, client.bottom - height_, client.right, height_, TRUE);
+    const int height = scaleToDpi(height_, dpi_);
+    MoveWindow(hwnd_, 0, client.bottom - height, client.right, height, TRUE);
 }

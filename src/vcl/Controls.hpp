@@ -37,7 +37,8 @@ public:
     TWinControl* Parent() const { return parent_; }
     const UnicodeString& Name() const { return name_; }
 
-    // Position relative to the parent's client area, in pixels.
+    // Position relative to the parent's client area, in pixels of the
+    // 96-DPI design; the window gets them scaled to the form's DPI.
     void SetBounds(int left, int top, int width, int height);
     RECT BoundsRect() const;
     TAnchors Anchors = akLeft | akTop;
@@ -74,6 +75,11 @@ public:
     static TControl* fromHandle(HWND hwnd);
     // Keeps the design rectangle for the anchors; the parent records its own.
     void recordDesignBounds();
+    // The DPI the control is laid out for: its form's.
+    int Dpi() const { return dpi_; }
+    // Lays the control out for another DPI: its design rectangle and font
+    // (a container's children too). The anchors then place it.
+    virtual void changeDpi(int dpi);
 
 protected:
     TControl(TWinControl* parent, const wchar_t* name);
@@ -83,7 +89,9 @@ protected:
     HWND hwnd_ = nullptr;
     TWinControl* parent_ = nullptr;
     UnicodeString name_;
-    RECT design_{};
+    RECT design_{};     // at the form's DPI, what the anchors work from
+    RECT design96_{};   // as SetBounds was given it
+    int dpi_ = 96;
     TColor color_ = clBtnFace;
     TColor fontColor_ = clWindowText;
     bool handCursor_ = false;
@@ -108,10 +116,12 @@ public:
         children_.push_back(std::move(child));
         return raw;
     }
-    // Client size the children's anchors were designed against.
+    // Client size the children's anchors were designed against: given at 96
+    // DPI, kept at the form's DPI.
     SIZE designClient{};
-    void setDesignClient(int width, int height) { designClient = {width, height}; }
+    void setDesignClient(int width, int height);
     void layoutChildren();
+    void changeDpi(int dpi) override;
     // Visible, enabled tab stops below this control, in tab order.
     void collectTabStops(std::vector<TWinControl*>& out);
     bool showing() const;
@@ -125,6 +135,9 @@ protected:
     static void registerContainerClass(const wchar_t* className);
 
     std::vector<std::unique_ptr<TControl>> children_;
+
+private:
+    SIZE designClient96_{};
 };
 
 class TPanel : public TWinControl {
@@ -142,6 +155,7 @@ public:
     // Grows the label to its caption, as the VCL's AutoSize does.
     bool AutoSize = true;
     void SetCaptionSized(const UnicodeString& text);
+    void changeDpi(int dpi) override;
 };
 
 class TShape : public TControl {
@@ -158,6 +172,8 @@ public:
     ~TImage() override;
     // Takes a bitmap resource of the executable.
     void loadBitmapResource(const wchar_t* resourceName);
+    // True: the picture fills the control; false: it keeps its own size,
+    // scaled like the form to the form's DPI.
     bool Stretch = false;
     static LRESULT CALLBACK proc(HWND, UINT, WPARAM, LPARAM);
 
@@ -224,7 +240,7 @@ class TStatusBar : public TWinControl {
 public:
     TStatusBar(TWinControl* parent, const wchar_t* name);
     void applyAnchors(int, int) override;
-    void SetHeight(int height);
+    void SetHeight(int height);  // at 96 DPI
 
 private:
     int height_ = 19;

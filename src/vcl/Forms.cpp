@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "vcl/Dialogs.hpp"
+#include "vcl/Scaling.hpp"
 #include "vcl/SysUtils.hpp"
 
 namespace {
@@ -12,19 +14,36 @@ TApplication theApplication;
 }
 TApplication* Application = &theApplication;
 
-HFONT vclFont(unsigned styles) {
-    static HFONT fonts[4] = {};
+HFONT vclFont(unsigned styles, int dpi) {
+    // By DPI and style, live for the whole process: a form meets one DPI, or
+    // a few when it is moved between monitors.
+    struct Fonts {
+        int dpi;
+        HFONT byStyle[4];
+    };
+    static Fonts cache[8] = {};
+    static size_t used = 0;
+    Fonts* fonts = nullptr;
+    for (size_t i = 0; i < used && !fonts; ++i)
+        if (cache[i].dpi == dpi) fonts = &cache[i];
+    if (!fonts) {
+        // A ninth DPI (not met in practice) takes over the first entry,
+        // whose fonts stay alive: controls may still hold them.
+        fonts = &cache[used < 8 ? used++ : 0];
+        *fonts = Fonts{dpi, {}};
+    }
     styles &= 3;
-    if (!fonts[styles]) {
+    HFONT& font = fonts->byStyle[styles];
+    if (!font) {
         LOGFONTW lf{};
-        lf.lfHeight = -11;
+        lf.lfHeight = -scaleToDpi(11, dpi);
         lf.lfWeight = (styles & fsBold) ? FW_BOLD : FW_NORMAL;
         lf.lfUnderline = (styles & fsUnderline) ? TRUE : FALSE;
         lf.lfCharSet = DEFAULT_CHARSET;
         lstrcpyW(lf.lfFaceName, L"Tahoma");
-        fonts[styles] = CreateFontIndirectW(&lf);
+        font = CreateFontIndirectW(&lf);
     }
-    return fonts[styles];
+    return font;
 }
 
 // ---- TForm -----------------------------------------------------------------
@@ -32,17 +51,56 @@ HFONT vclFont(unsigned styles) {
 TForm::TForm(const wchar_t* className, const UnicodeString& caption, int clientWidth, int clientHeight)
     : TWinControl(nullptr, className) {
     registerContainerClass(className);
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    RECT r{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, 0);
+    dpi_ = systemDpi();
+    RECT frame = placement(clientWidth, clientHeight);
+    CreateWindowExW(WS_EX_APPWINDOW, className, caption.c_str(), kStyle, frame.left, frame.top,
+                    frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                    static_cast<TWinControl*>(this));
+    // A per-monitor aware window takes the DPI of the monitor it opened on,
+    // which may differ from the system's; the children are not made yet.
+    if (hwnd_ && windowDpi(hwnd_) != dpi_) {
+        dpi_ = windowDpi(hwnd_);
+        frame = placement(clientWidth, clientHeight);
+        SetWindowPos(hwnd_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(0, dpi_)), FALSE);
+    setDesignClient(clientWidth, clientHeight);
+}
+
+RECT TForm::placement(int clientWidth, int clientHeight) const {
+    RECT r{0, 0, scaleToDpi(clientWidth, dpi_), scaleToDpi(clientHeight, dpi_)};
+    adjustWindowRectForDpi(&r, kStyle, WS_EX_APPWINDOW, dpi_);
     int width = r.right - r.left, height = r.bottom - r.top;
-    // poScreenCenter
+    // poScreenCenter, kept inside the work area (clear of the task bar) as
+    // far as it fits there: a form scaled for a high DPI may not.
     int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    CreateWindowExW(WS_EX_APPWINDOW, className, caption.c_str(), style, x, y, width, height, nullptr,
-                    nullptr, GetModuleHandleW(nullptr), static_cast<TWinControl*>(this));
-    if (hwnd_) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(0)), FALSE);
-    setDesignClient(clientWidth, clientHeight);
+    RECT wanted{x, y, x + width, y + height};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&wanted, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        x = std::max(work.left, std::min<LONG>(x, work.right - width));
+        y = std::max(work.top, std::min<LONG>(y, work.bottom - height));
+    }
+    return {x, y, x + width, y + height};
+}
+
+void TForm::applyDpi(int dpi, const RECT& suggested) {
+    if (dpi != dpi_) changeDpi(dpi);
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Also where a container kept its size and so had no WM_SIZE to lay
+    // out its children again.
+    relayout(*this);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TForm::relayout(TWinControl& container) {
+    container.layoutChildren();
+    for (const auto& child : container.Controls())
+        if (auto* inner = dynamic_cast<TWinControl*>(child.get())) relayout(*inner);
 }
 
 TForm::~TForm() {
@@ -136,6 +194,13 @@ void TForm::keepFocusOnATabStop() {
 LRESULT TForm::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CLOSE) {
         Close();
+        return 0;
+    }
+    if (msg == WM_NCCREATE) enableNonClientDpiScaling(hwnd_);
+    // Moved to a monitor with another scale: Windows suggests the rectangle
+    // (the same place at the new size), we lay the form out for the new DPI.
+    if (msg == WM_DPICHANGED && lp) {
+        applyDpi(LOWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
     }
     // Lets an automation client (accessibility tools, the test driver) know

@@ -8,7 +8,8 @@
 class TForm : public TWinControl {
 public:
     // A top-level window of its own window class `className` whose client area
-    // is clientWidth x clientHeight, centred on the screen, not yet shown.
+    // is clientWidth x clientHeight at 96 DPI, scaled to the DPI it opens
+    // with, centred on the screen inside the work area, not yet shown.
     TForm(const wchar_t* className, const UnicodeString& caption, int clientWidth, int clientHeight);
     ~TForm() override;
 
@@ -28,8 +29,18 @@ public:
     // disabled or taken out of the tab order) goes to the first one.
     void keepFocusOnATabStop();
 
+    // Lays the form out for `dpi` (WM_DPICHANGED) in the rectangle that
+    // Windows suggests for it.
+    void applyDpi(int dpi, const RECT& suggested);
+
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    // The window's rectangle for the client size at the form's DPI.
+    RECT placement(int clientWidth, int clientHeight) const;
+    static void relayout(TWinControl& container);
 };
 
 class TApplication : public TObject {
@@ -67,5 +78,6 @@ private:
 
 extern TApplication* Application;
 
-// The font of every control: Tahoma at height -11 (8 pt) with the given styles.
-HFONT vclFont(unsigned styles);
+// The font of every control: Tahoma at height -11 (8 pt at 96 DPI), scaled
+// to `dpi`, with the given styles.
+HFONT vclFont(unsigned styles, int dpi = 96);

@@ -2,6 +2,7 @@
 // pages, and the free-space message with the locale's decimal separator.
 // ctest runs this once per test locale (German, English, Swiss German).
 #include "hostShell.h"
+#include "screenshot.h"
 #include "smallVolume.h"
 #include "wizardSupport.h"
 
@@ -30,29 +31,6 @@ void expectCaptions(App& app, std::initializer_list<Caption> captions) {
     for (const Caption& c : captions)
         EXPECT_EQ(narrow(app.text(c.control)), narrow(msg(c.message)))
             << narrow(c.control) << " should show message " << c.message;
-}
-
-std::string localeTag() {
-    wchar_t tag[32] = {};
-    DWORD n = GetEnvironmentVariableW(L"ARVEX_LOCALE", tag, 32);
-    return (n > 0 && n < 32) ? narrow(tag) : std::string("session");
-}
-
-// Saves the wizard's window, frame included, from the screen to
-// <build>/screenshots/<name>-<locale>.png, for people to look at.
-bool screenshot(App& app, const std::string& name) {
-    SetForegroundWindow(app.wizard());
-    app.settle();
-    RECT r{};
-    GetWindowRect(app.wizard(), &r);
-    std::string dir = std::string(ARVEX_BUILD_DIR) + "/screenshots";
-    std::string file = dir + "/" + name + "-" + localeTag() + ".png";
-    std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
-                           std::to_string(r.left) + "+" + std::to_string(r.top);
-    DeleteFileW(hostPathToWindows(file).c_str());
-    if (!runOnHost("mkdir -p '" + dir + "' && import -window root -crop " + geometry + " +repage '" + file + "'"))
-        return false;
-    return GetFileAttributesW(hostPathToWindows(file).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace

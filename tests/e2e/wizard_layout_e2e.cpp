@@ -4,53 +4,22 @@
 // the colours of the form and the left-hand column.
 #include <algorithm>
 
+#include "wizardLayout.h"
 #include "wizardSupport.h"
 
 using namespace wiz;
 
 namespace {
 
-constexpr unsigned L = 1, T = 2, R = 4, B = 8, ALL = L | T | R | B;
-constexpr int kAutoWidth = -1;  // a label sized to its caption
-
-struct Placement {
-    const wchar_t* name;
-    const wchar_t* parent;  // nullptr: the form
-    int left, top, width, height;
-    unsigned anchors;
-};
-
-const Placement kTable[] = {
-    {L"Panel1", nullptr, 8, 8, 976, 327, ALL},
-    {L"Shape1", L"Panel1", 8, 10, 265, 307, L | T | B},
-    {L"STATIC_PROGNAME", L"Panel1", 29, 26, 220, 13, L | T},
-    {L"STATIC_NOTICE", L"Panel1", 29, 45, 167, 13, L | T},
-    {L"Image2", L"Panel1", 15, 64, 137, 54, L | T},
-    {L"Image3", L"Panel1", 92, 116, 161, 33, L | T},
-    {L"Label3", L"Panel1", 29, 163, kAutoWidth, 13, L | T},
-    {L"Label4", L"Panel1", 29, 182, kAutoWidth, 13, L | T},
-    {L"Label5", L"Panel1", 29, 201, kAutoWidth, 13, L | T},
-    {L"Label6", L"Panel1", 29, 241, kAutoWidth, 13, L | T},
-    {L"Label7", L"Panel1", 29, 260, kAutoWidth, 13, L | T},
-    {L"PanelFirstStep", L"Panel1", 279, 10, 689, 307, ALL},
-    {L"Memo1", L"PanelFirstStep", 0, 0, 689, 285, ALL},
-    {L"cbAgree", L"Panel1", 282, 298, 511, 17, L | B},
-    {L"PanelSecondStep", L"Panel1", 279, 10, 689, 307, ALL},
-    {L"Label1", L"PanelSecondStep", 14, 16, kAutoWidth, 13, L | T},
-    {L"edProgramPath", L"PanelSecondStep", 144, 13, 510, 21, L | T | R},
-    {L"btnGetInstallFolder", L"PanelSecondStep", 660, 11, 25, 25, T | R},
-    {L"Label2", L"PanelSecondStep", 14, 43, kAutoWidth, 13, L | T},
-    {L"edCADPath", L"PanelSecondStep", 144, 40, 510, 21, L | T | R},
-    {L"btnGetCADPath", L"PanelSecondStep", 660, 38, 25, 25, T | R},
-    {L"cbCreateDesktopIcon", L"PanelSecondStep", 14, 71, 128, 17, L | T},
-    {L"cbCreateStartMenuItem", L"PanelSecondStep", 154, 71, 162, 17, L | T},
-    {L"cbInstallForAllUsers", L"PanelSecondStep", 322, 71, 166, 17, L | T},
-    {L"cbStartProgAfterInstall", L"PanelSecondStep", 494, 71, 195, 17, L | T},
-    {L"Memo2", L"PanelSecondStep", 14, 112, 671, 192, ALL},
-    {L"btnOK", nullptr, 901, 341, 75, 25, R | B},
-    {L"btnCancel", nullptr, 820, 341, 75, 25, R | B},
-    {L"btnBack", nullptr, 739, 341, 75, 25, R | B},
-};
+using layout::ALL;
+using layout::B;
+using layout::kAutoWidth;
+using layout::kTable;
+using layout::L;
+using layout::Placement;
+using layout::R;
+using layout::show;
+using layout::T;
 
 // Where a control must be once its parent has grown by (dx, dy); all the
 // containers are anchored on all sides, so every level grows by the same.
@@ -61,11 +30,6 @@ RECT expected(const Placement& p, int width, int dx, int dy) {
     if ((p.anchors & T) && (p.anchors & B)) height += dy;
     else if (p.anchors & B) top += dy;
     return {left, top, left + width, top + height};
-}
-
-std::string show(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-           std::to_string(r.bottom - r.top);
 }
 
 SIZE clientSize(HWND hwnd) {
