@@ -11,6 +11,17 @@ const wchar_t setupGuardName[] = L"Global\\PelkoITSolutions.ArvexSetup.Running";
 const wchar_t setupNamespaceName[] = L"PelkoITSolutions.ArvexSetup";
 const wchar_t setupNamespaceMutexName[] = L"PelkoITSolutions.ArvexSetup\\Running";
 
+namespace {
+
+// Straight from kernel32, not through the loader seam: this runs while the
+// program's globals are initialised, in no order across files.
+FARPROC namespaceExport(const char* name) {
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    return kernel32 ? GetProcAddress(kernel32, name) : nullptr;
+}
+
+}  // namespace
+
 SetupGuardApi realSetupGuardApi() {
     SetupGuardApi api{};
     api.elevated = processIsElevated;
@@ -21,12 +32,12 @@ SetupGuardApi realSetupGuardApi() {
     using CreateNamespaceFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPVOID, LPCWSTR);
     using OpenNamespaceFn = HANDLE(WINAPI*)(LPVOID, LPCWSTR);
     using CloseNamespaceFn = BOOLEAN(WINAPI*)(HANDLE, ULONG);
-    api.createBoundaryDescriptor = exportAs<CreateBoundaryFn>(kernel32Export("CreateBoundaryDescriptorW"));
-    api.addSidToBoundaryDescriptor = exportAs<AddSidFn>(kernel32Export("AddSIDToBoundaryDescriptor"));
-    api.deleteBoundaryDescriptor = exportAs<DeleteBoundaryFn>(kernel32Export("DeleteBoundaryDescriptor"));
-    api.createPrivateNamespace = exportAs<CreateNamespaceFn>(kernel32Export("CreatePrivateNamespaceW"));
-    api.openPrivateNamespace = exportAs<OpenNamespaceFn>(kernel32Export("OpenPrivateNamespaceW"));
-    api.closePrivateNamespace = exportAs<CloseNamespaceFn>(kernel32Export("ClosePrivateNamespace"));
+    api.createBoundaryDescriptor = exportAs<CreateBoundaryFn>(namespaceExport("CreateBoundaryDescriptorW"));
+    api.addSidToBoundaryDescriptor = exportAs<AddSidFn>(namespaceExport("AddSIDToBoundaryDescriptor"));
+    api.deleteBoundaryDescriptor = exportAs<DeleteBoundaryFn>(namespaceExport("DeleteBoundaryDescriptor"));
+    api.createPrivateNamespace = exportAs<CreateNamespaceFn>(namespaceExport("CreatePrivateNamespaceW"));
+    api.openPrivateNamespace = exportAs<OpenNamespaceFn>(namespaceExport("OpenPrivateNamespaceW"));
+    api.closePrivateNamespace = exportAs<CloseNamespaceFn>(namespaceExport("ClosePrivateNamespace"));
     return api;
 }
 SetupGuardApi setupGuardApi = realSetupGuardApi();
