@@ -7,6 +7,7 @@
 #include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/fileRetry.h"
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
@@ -66,10 +67,13 @@ bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& 
             DeleteFileW(temp.c_str());
             return false;
         }
+        // On the disk before the rename: see TFileReplacement::replaceAll.
+        FlushFileBuffers(file.get());
     }
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = GetLastError();
-        DeleteFileW(temp.c_str());
+    if (!retryFileOperation([&] { return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
+                            error)) {
+        DWORD ignored = 0;
+        deleteFileRetrying(temp, true, ignored);
         return false;
     }
     return true;
@@ -134,7 +138,8 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     const UnicodeString refused = L"In " + record + L" kann nicht geschrieben werden";
     // The profile functions merge into what is there: an earlier record's
     // other sections and keys stay.
-    DeleteFileW(temp.c_str());
+    DWORD error = 0;
+    deleteFileRetrying(temp, false, error);
     if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyFileW(record.c_str(), temp.c_str(), FALSE)) {
         DeleteFileW(temp.c_str());
         reporter.error(refused);
@@ -162,10 +167,13 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     // Wine's profile functions write the file back only when it is released.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
     if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
-    if (complete && !MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (complete) flushFileToDisk(temp);
+    if (complete && !retryFileOperation(
+                        [&] { return MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
+                        error)) {
         reporter.error(refused);
         complete = false;
     }
-    DeleteFileW(temp.c_str());
+    deleteFileRetrying(temp, true, error);
     return complete ? 0 : 1;
 }

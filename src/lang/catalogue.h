@@ -55,6 +55,11 @@ enum TMessage : int {
     msgSetupAlreadyRunning = 40,      // a second setup program while one runs
     msgUsage = 41,                    // the switches and exit codes
     msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage
+    msgRetryOrCancel = 45,            // after msgFileInUse (and msgFileInUseBy): the choice of that box
+    msgRetryButton = 46,              // the two buttons of that box
+    msgRetryCancelButton = 47,
+    msgFileRemoved = 48,              // followed by the path of a file that an earlier or failed run left
+    msgFileRemovedAtRestart = 49,     // followed by the path of such a file that is in use
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

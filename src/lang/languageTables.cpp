@@ -121,6 +121,13 @@ const Message kMessages[] = {
      "6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
      "1223 Erh\u00f6hung abgelehnt"},
     {42, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
+    {45, "\r\n\r\npress \"Retry\" once the file is free, or \"Cancel\" to keep the earlier files unchanged",
+     "\r\n\r\nklicken Sie \"Wiederholen\", sobald die Datei frei ist, oder \"Abbrechen\", um die bisherigen "
+     "Dateien unver\u00e4ndert zu lassen"},
+    {46, "Retry", "Wiederholen"},
+    {47, "Cancel", "Abbrechen"},
+    {48, "---> removed : ", "---> entfernt : "},
+    {49, "---> will be removed at the next restart : ", "---> wird beim n\u00e4chsten Neustart entfernt : "},
     {1001, "O.K.", "O.K."},
     {1002, "Cancel", "Cancel"},
     {1003, "Yes", "Yes"},

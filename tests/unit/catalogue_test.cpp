@@ -18,6 +18,7 @@ std::vector<int> expectedNumbers() {
     std::vector<int> numbers;
     for (int n = 0; n <= 39; ++n) numbers.push_back(n);
     for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
+    for (int n = 45; n <= 49; ++n) numbers.push_back(n);  // a file in use, and files left over
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
@@ -42,7 +43,7 @@ TEST(CatalogueLanguage, LocaleTable) {
         SCOPED_TRACE(testing::Message() << "LCID 0x" << std::hex << row.lcid << " expects "
                                         << name(row.lang));
         fillStringResFor(row.lcid);
-        EXPECT_EQ(stringRes.size(), 53u);
+        EXPECT_EQ(stringRes.size(), 58u);
         if (row.lang == Lang::German) {
             EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
             EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
@@ -60,16 +61,16 @@ TEST(CatalogueLanguage, LocaleTable) {
 TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 58u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Every text of messages 1 to 39, blanks, line breaks and umlauts included:
+// Every text of messages 1 to 39 and 45 to 49, blanks, line breaks and umlauts included:
 // callers concatenate them with paths and numbers without separators of
 // their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 39u);
+    ASSERT_EQ(expectedMessages().size(), 44u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -80,13 +81,14 @@ TEST(CatalogueTexts, ExactTexts) {
 }
 
 // Catches a charset slip anywhere in the tables (UTF-8 bytes read as 1252
-// would show up as U+00C3 and friends): messages 1 to 39 hold ASCII and
+// would show up as U+00C3 and friends): messages 1 to 39 and 45 to 49 hold ASCII and
 // the three lower-case umlauts only, line breaks being CR LF or a lone LF.
 TEST(CatalogueTexts, OnlyExpectedCharacters) {
     const UnicodeString umlauts = L"\u00e4\u00f6\u00fc";
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
-        for (int n = 1; n <= 39; ++n) {
+        for (int n : expectedNumbers()) {
+            if (n < 1 || (n >= 40 && n <= 42) || n > 49) continue;
             const UnicodeString& text = stringRes[n];
             SCOPED_TRACE(testing::Message() << name(lang) << " message " << n);
             EXPECT_FALSE(text.empty());
@@ -102,9 +104,9 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
     }
 }
 
-TEST(CatalogueNumbers, ExactlyTheFiftyThreeNumbers) {
+TEST(CatalogueNumbers, ExactlyTheFiftyEightNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 53u);
+    ASSERT_EQ(expected.size(), 58u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
@@ -113,7 +115,7 @@ TEST(CatalogueNumbers, ExactlyTheFiftyThreeNumbers) {
         EXPECT_EQ(present, expected);
         for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
-        EXPECT_EQ(stringRes.size(), 53u);
+        EXPECT_EQ(stringRes.size(), 58u);
     }
 }
 
@@ -134,11 +136,11 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        ASSERT_EQ(stringRes.size(), 53u);
+        ASSERT_EQ(stringRes.size(), 58u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), 59u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), 59u);
         EXPECT_EQ(stringRes.count(1311), 1u);
     }
 }
@@ -149,12 +151,12 @@ TEST(CatalogueLookup, RefillReplacesEverything) {
     stringRes[-5] = L"stale";
     stringRes[9] = L"overwritten";
     fillFor(Lang::German);
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 58u);
     EXPECT_EQ(stringRes.count(1311), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
     EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 58u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
