@@ -106,7 +106,8 @@ set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
 set(ARVEX_SHIPPED_unattended_e2e "Unattended.SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord:\
 Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow:\
 Unattended.DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWindow")
-set(ARVEX_SHIPPED_install_faults_e2e "InstallFaults.AProductFileInUseIsNamedAndEverythingIsPutBack")
+set(ARVEX_SHIPPED_install_faults_e2e "InstallFaults.AProductFileInUseIsNamedAndEverythingIsPutBack:\
+InstallFaults.AProductFileHeldForAMomentIsWaitedFor:InstallFaults.RetryAfterTheProgramLetsGoInstalls")
 set(ARVEX_SHIPPED_planted_links_e2e "*")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)

@@ -52,6 +52,11 @@ public:
     void logLine(const UnicodeString& text) override { log_.line(text); }
     void error(const UnicodeString& text) override { log_.line(L"box (error): " + text); }
     void summary(const UnicodeString& text) override { log_.line(L"box (information): " + text); }
+    // Nobody can close the program that holds the file: the run rolls back.
+    bool retryFileInUse(const UnicodeString& text) override {
+        log_.line(L"box (error): " + text + L" -> Cancel (unattended)");
+        return false;
+    }
 
 private:
     TLogFile& log_;

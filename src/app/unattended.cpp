@@ -206,7 +206,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         iniErrorReport = previous;
         iniLog = nullptr;
     }
-    if (!outcome.payloadInstalled) log.line(L"box (error): " + stringRes[msgNotInstalled]);
+    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + stringRes[msgNotInstalled]);
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";

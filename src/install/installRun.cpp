@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "install/folderRights.h"
+#include "install/interruptedRun.h"
 #include "install/replaceFiles.h"
 #include "install/shellLink.h"
 #include "install/textFiles.h"
@@ -163,6 +164,11 @@ UnicodeString linkedFolderOf(const InstallFolders& f) {
     return firstLinkedLevel(f.documents, shellFolder);
 }
 
+bool rightsLikelyCause(const InstallOutcome& o) {
+    if (o.payloadInstalled || o.result == InstallResult::setupFileDamaged) return false;
+    return !(o.result == InstallResult::rolledBack && o.fileInUse);
+}
+
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
     return runInstallationInto(installFoldersFor(request), request, reporter);
 }
@@ -193,6 +199,9 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         reporter.summary(stringRes[msgInstalledWithErrors]);
         return outcome;
     }
+
+    // Before anything is written: what a run that was cut short left.
+    repairInterruptedRun(f, reporter);
 
     // A folder that cannot be made has been reported; its files fail later.
     // One that the shell could not supply is reported the same way but never
@@ -267,6 +276,7 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         extracted = false;
         removeMadeFolders();
         outcome.result = InstallResult::rolledBack;
+        outcome.fileInUse = replacement.fileInUse();
     }
 
     if (extracted) {

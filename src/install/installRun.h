@@ -54,6 +54,14 @@ public:
     virtual void error(const UnicodeString& text) = 0;
     // The closing summary (an information box in the wizard).
     virtual void summary(const UnicodeString& text) = 0;
+    // A product file that another program still holds after the waits; the
+    // text names it (and the programs, where known). True: try once more
+    // (the wizard's "Retry"); false: give up, the run rolls back. A reporter
+    // that cannot ask (nobody watches) shows the text as an error and gives up.
+    virtual bool retryFileInUse(const UnicodeString& text) {
+        error(text);
+        return false;
+    }
 };
 
 // How a run ended, as far as a caller that cannot read the log cares.
@@ -74,7 +82,14 @@ struct InstallOutcome {
     // this run.
     int failures = 0;
     UnicodeString installDir;
+    // Rolled back because another program held a product file.
+    bool fileInUse = false;
 };
+
+// Whether the closing box that asks for administrator rights (message 15)
+// fits a run that did not install the product: a folder or file that could
+// not be made, not a file in use or a damaged setup file.
+bool rightsLikelyCause(const InstallOutcome& outcome);
 
 // The folders of a request: companyName and productName below the field's
 // text, and the documents folder, program group and desktop shortcut of the
@@ -84,9 +99,10 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // The whole run into the folders of installFoldersFor. Always ends with the
 // summary: message 28 when anything failed, else message 29. A damaged
 // payload (see payloadIntact) is reported before anything is written and
-// ends the run there, as a failed one. The seven product files are inflated
-// beside their targets and replace them only when all seven are there
-// (TFileReplacement); a run that stops before that, or whose replacement
+// ends the run there, as a failed one. Then, before anything is written, the
+// names that a run cut short may have left are put right (interruptedRun.h).
+// The seven product files are inflated beside their targets and replace them
+// only when all seven are there (TFileReplacement); a run that stops before that, or whose replacement
 // fails, leaves every earlier file as it was, no temporary file, and none of
 // the folders it made that stayed empty.
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);

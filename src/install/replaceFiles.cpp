@@ -1,11 +1,13 @@
 #include "install/replaceFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "install/installRun.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/fileRetry.h"
 #include "system/restartManager.h"
 #include "system/safeFiles.h"
 
@@ -66,7 +68,8 @@ void TFileReplacement::add(const UnicodeString& target, bool keepDatedCopy) {
 }
 
 void TFileReplacement::discard() {
-    for (const Entry& e : entries_) DeleteFileW(freshNameOf(e.target).c_str());
+    DWORD error = 0;
+    for (const Entry& e : entries_) deleteFileRetrying(freshNameOf(e.target), true, error);
 }
 
 bool TFileReplacement::keepDatedCopy(const Entry& e) {
@@ -94,21 +97,48 @@ bool TFileReplacement::keepDatedCopy(const Entry& e) {
         return false;
     }
     reporter_.logLine(stringRes[msgDatabaseKept] + copy);
+    datedCopies_.push_back({e.target, copy});
     return true;
 }
 
+UnicodeString TFileReplacement::inUseText(const Entry& e) {
+    UnicodeString text = stringRes[msgFileInUse] + e.target;
+    UnicodeString programs;
+    for (const std::wstring& name : programsHoldingFile(e.target))
+        programs += (programs.empty() ? L"" : L", ") + name;
+    if (!programs.empty()) text += stringRes[msgFileInUseBy] + programs;
+    return text;
+}
+
 void TFileReplacement::reportFailure(const Entry& e, DWORD error) {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-        UnicodeString text = stringRes[msgFileInUse] + e.target;
-        UnicodeString programs;
-        for (const std::wstring& name : programsHoldingFile(e.target))
-            programs += (programs.empty() ? L"" : L", ") + name;
-        if (!programs.empty()) text += stringRes[msgFileInUseBy] + programs;
+    if (fileInUseError(error)) {
+        inUse_ = true;
+        const UnicodeString text = inUseText(e);
         reporter_.logLine(text);
         reporter_.error(text);
         return;
     }
     reporter_.logLine(stringRes[msgFileNotCreated] + e.target + stringRes[msgRestartAsAdministrator]);
+}
+
+bool TFileReplacement::moveAsking(const Entry& e, const UnicodeString& from, const UnicodeString& to,
+                                  bool writtenByThisRun) {
+    for (;;) {
+        DWORD error = 0;
+        if (retryFileOperation([&] { return replaceMoveFile(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING); },
+                               writtenByThisRun, error))
+            return true;
+        if (!fileInUseError(error)) {
+            reportFailure(e, error);
+            return false;
+        }
+        const UnicodeString text = inUseText(e);
+        reporter_.logLine(text);
+        if (!reporter_.retryFileInUse(text)) {
+            inUse_ = true;
+            return false;
+        }
+    }
 }
 
 bool TFileReplacement::replaceAll() {
@@ -119,11 +149,13 @@ bool TFileReplacement::replaceAll() {
             return false;
         }
     }
+    // On the disk before any name changes: a crash after the renames must
+    // not find a new name over bytes that were never written.
+    for (const Entry& e : entries_) flushFileToDisk(freshNameOf(e.target));
     for (Entry& e : entries_) {
         const UnicodeString backup = backupNameOf(e.target);
         if (e.attributes != INVALID_FILE_ATTRIBUTES) {
-            if (!replaceMoveFile(e.target.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                reportFailure(e, GetLastError());
+            if (!moveAsking(e, e.target, backup, false)) {
                 rollBack();
                 return false;
             }
@@ -133,31 +165,37 @@ bool TFileReplacement::replaceAll() {
             if (e.attributes & FILE_ATTRIBUTE_READONLY)
                 SetFileAttributesW(backup.c_str(), e.attributes & ~FILE_ATTRIBUTE_READONLY);
         }
-        if (!replaceMoveFile(freshNameOf(e.target).c_str(), e.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            reportFailure(e, GetLastError());
+        if (!moveAsking(e, freshNameOf(e.target), e.target, true)) {
             rollBack();
             return false;
         }
         e.movedIn = true;
     }
     for (const Entry& e : entries_)
-        if (e.movedAside) DeleteFileW(backupNameOf(e.target).c_str());
+        if (e.movedAside) removeNowOrAtRestart(backupNameOf(e.target));
     return true;
 }
 
 void TFileReplacement::rollBack() {
+    auto move = [](const UnicodeString& from, const UnicodeString& to, bool writtenByThisRun) {
+        DWORD error = 0;
+        return retryFileOperation(
+            [&] { return replaceMoveFile(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING); }, writtenByThisRun,
+            error);
+    };
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         Entry& e = *it;
         if (e.movedIn) {
             // The new file goes back to its temporary name, deleted below.
-            if (replaceMoveFile(e.target.c_str(), freshNameOf(e.target).c_str(), MOVEFILE_REPLACE_EXISTING))
+            DWORD error = 0;
+            if (move(e.target, freshNameOf(e.target), true))
                 e.movedIn = false;
-            else if (DeleteFileW(e.target.c_str()))
+            else if (deleteFileRetrying(e.target, true, error))
                 e.movedIn = false;
         }
         if (e.movedAside) {
             const UnicodeString backup = backupNameOf(e.target);
-            if (!e.movedIn && replaceMoveFile(backup.c_str(), e.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            if (!e.movedIn && move(backup, e.target, false)) {
                 e.movedAside = false;
                 SetFileAttributesW(e.target.c_str(), e.attributes);
                 reporter_.logLine(stringRes[msgFileRestored] + e.target);
@@ -168,5 +206,15 @@ void TFileReplacement::rollBack() {
         }
     }
     discard();
+    // The earlier database is back in its place: a copy of it is no longer
+    // needed, and every failed attempt would leave one more.
+    for (const auto& [target, copy] : datedCopies_) {
+        const auto e = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& entry) { return entry.target == target; });
+        DWORD error = 0;
+        if (e != entries_.end() && !e->movedAside && deleteFileRetrying(copy, true, error))
+            reporter_.logLine(stringRes[msgFileRemoved] + copy);
+    }
+    datedCopies_.clear();
     reporter_.logLine(stringRes[msgInstallationUndone]);
 }

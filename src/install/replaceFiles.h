@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "vcl/System.hpp"
@@ -42,15 +43,22 @@ public:
     // deleted): it may hold the user's data.
     void add(const UnicodeString& target, bool keepDatedCopy = false);
 
-    // Replaces every target. On success the backups are gone and true comes
-    // back. On failure (the failure logged; a file in use also shown in an
-    // error box, with the programs that hold it where the platform names
-    // them) every target is as it was before, each one put back logged, and
-    // no new or backup file is left: false.
+    // Replaces every target, each new file flushed to the disk first. Every
+    // rename and deletion waits out a brief hold (system/fileRetry.h). On
+    // success the backups are gone and true comes back. A file that stays in
+    // use is logged and put to the reporter with the programs that hold it
+    // where the platform names them (retryFileInUse), as often as it asks to
+    // try again. On failure (the failure logged) every target is as it was
+    // before, each one put back logged, no new or backup file is left, and a
+    // dated copy made by this run is removed again, logged, since the earlier
+    // database is back in its place: false.
     bool replaceAll();
 
     // Deletes every new file that waits (a run that stops before replaceAll).
     void discard();
+
+    // replaceAll failed because another program held a file.
+    bool fileInUse() const { return inUse_; }
 
 private:
     struct Entry {
@@ -61,9 +69,16 @@ private:
         bool movedIn = false;
     };
     bool keepDatedCopy(const Entry& e);
+    UnicodeString inUseText(const Entry& e);
     void reportFailure(const Entry& e, DWORD error);
+    // A rename of the replacement itself: retried, then, for a file that
+    // stays in use, put to the reporter.
+    bool moveAsking(const Entry& e, const UnicodeString& from, const UnicodeString& to, bool writtenByThisRun);
     void rollBack();
 
     InstallReporter& reporter_;
     std::vector<Entry> entries_;
+    // The dated copies this run made, by target.
+    std::vector<std::pair<UnicodeString, UnicodeString>> datedCopies_;
+    bool inUse_ = false;
 };

@@ -10,6 +10,7 @@
 #include "system/Handles.h"
 #include "system/accessRights.h"
 #include "system/safeFiles.h"
+#include "system/fileRetry.h"
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
@@ -78,10 +79,13 @@ bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& 
             DeleteFileW(temp.c_str());
             return false;
         }
+        // On the disk before the rename: see TFileReplacement::replaceAll.
+        FlushFileBuffers(file.get());
     }
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        error = GetLastError();
-        DeleteFileW(temp.c_str());
+    if (!retryFileOperation([&] { return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
+                            error)) {
+        DWORD ignored = 0;
+        deleteFileRetrying(temp, true, ignored);
         return false;
     }
     return true;
@@ -147,12 +151,12 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     if (documents.empty() && installDir.empty() && startMenuPath.empty() && desktopLink.empty()) return 0;
     // The profile functions merge into what is there: an earlier record's
     // other sections and keys stay.
-    DeleteFileW(temp.c_str());
+    DWORD error = ERROR_SUCCESS;
+    deleteFileRetrying(temp, false, error);
     // The installation folder may be one that other users write: only a
     // plain record of one name is read (a planted link is not copied; the new
     // record replaces its name), and the temporary copy is a new file of the
     // run's own.
-    DWORD error = ERROR_SUCCESS;
     if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) {
         UniqueSnapshotHandle earlier(openPlainFile(record, GENERIC_READ, FILE_SHARE_READ));
         error = GetLastError();
@@ -198,10 +202,14 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     // Wine's profile functions write the file back only when it is released.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
     pin.reset();
-    if (complete && !MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
+    if (complete) flushFileToDisk(temp);
+    if (complete && !retryFileOperation(
+                        [&] { return MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
+                        error)) {
         reporter.error(refused);
         complete = false;
     }
-    DeleteFileW(temp.c_str());
+    deleteFileRetrying(temp, true, error);
     return complete ? 0 : 1;
 }

@@ -57,6 +57,11 @@ enum TMessage : int {
     msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage
     msgFolderIsLink = 43,             // followed by a folder that is a junction, symbolic link or mount point
     msgDllRedirection = 44,           // followed by the path of the ".local" beside the program
+    msgRetryOrCancel = 45,            // after msgFileInUse (and msgFileInUseBy): the choice of that box
+    msgRetryButton = 46,              // the two buttons of that box
+    msgRetryCancelButton = 47,
+    msgFileRemoved = 48,              // followed by the path of a file that an earlier or failed run left
+    msgFileRemovedAtRestart = 49,     // followed by the path of such a file that is in use
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

@@ -134,6 +134,13 @@ const Message kMessages[] = {
      "das Setup Programm startet nicht, solange dieser Ordner oder diese Datei neben ihm liegt, da Windows von "
      "dort andere DLLs anstelle seiner eigenen laden k\u00f6nnte ; bitte entfernen Sie ihn oder starten Sie das "
      "Setup Programm aus einem anderen Ordner : "},
+    {45, "\r\n\r\npress \"Retry\" once the file is free, or \"Cancel\" to keep the earlier files unchanged",
+     "\r\n\r\nklicken Sie \"Wiederholen\", sobald die Datei frei ist, oder \"Abbrechen\", um die bisherigen "
+     "Dateien unver\u00e4ndert zu lassen"},
+    {46, "Retry", "Wiederholen"},
+    {47, "Cancel", "Abbrechen"},
+    {48, "---> removed : ", "---> entfernt : "},
+    {49, "---> will be removed at the next restart : ", "---> wird beim n\u00e4chsten Neustart entfernt : "},
     {1001, "O.K.", "O.K."},
     {1002, "Cancel", "Cancel"},
     {1003, "Yes", "Yes"},

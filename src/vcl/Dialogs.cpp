@@ -158,18 +158,8 @@ HWND boxOwner() {
     return main && IsWindowVisible(main->Handle()) ? main->Handle() : nullptr;
 }
 
-}  // namespace
-
-int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
-                   TMsgDlgButtons buttons) {
+int runBox(const UnicodeString& title, BoxState& state) {
     TMemo::flushAllPending();
-    BoxState state{message, type, {}, IDOK};
-    for (const BoxButton& b : kButtons)
-        if (buttons & b.flag) state.buttons.push_back(&b);
-    if (state.buttons.empty()) state.buttons.push_back(&kButtons[2]);
-    // Esc answers Cancel, else No, else OK: the VCL's choice.
-    state.escapeResult = (buttons & mbCancel) ? IDCANCEL : (buttons & mbNo) ? IDNO : IDOK;
-
     TemplateWriter w;
     w.dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     w.dword(0);
@@ -191,12 +181,35 @@ int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMs
     return result > 0 ? static_cast<int>(result) : mrCancel;
 }
 
+}  // namespace
+
+int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,
+                   TMsgDlgButtons buttons) {
+    BoxState state{message, type, {}, IDOK};
+    for (const BoxButton& b : kButtons)
+        if (buttons & b.flag) state.buttons.push_back(&b);
+    if (state.buttons.empty()) state.buttons.push_back(&kButtons[2]);
+    // Esc answers Cancel, else No, else OK: the VCL's choice.
+    state.escapeResult = (buttons & mbCancel) ? IDCANCEL : (buttons & mbNo) ? IDNO : IDOK;
+    return runBox(title, state);
+}
+
 TMessageDlgHook messageDlgHook = nullptr;
 
 int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     if (messageDlgHook)
         if (int answer = messageDlgHook(message, type, buttons)) return answer;
     return showMessageBox(titleFor(type), message, type, buttons);
+}
+
+int MessageDlgButtons(const UnicodeString& message, TMsgDlgType type, const std::vector<TDlgButton>& buttons) {
+    if (messageDlgHook && messageDlgHook(message, type, mbCancel)) return mrCancel;
+    std::vector<BoxButton> own;
+    for (const TDlgButton& b : buttons) own.push_back({mbOK, b.result, b.caption.c_str()});
+    if (own.empty()) return showMessageBox(titleFor(type), message, type, mbOK);
+    BoxState state{message, type, {}, IDCANCEL};
+    for (const BoxButton& b : own) state.buttons.push_back(&b);
+    return runBox(titleFor(type), state);
 }
 
 namespace {

@@ -3,12 +3,21 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <vector>
+
 #include "vcl/Controls.hpp"
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
 using TMsgDlgButtons = unsigned;
-enum TModalResult : int { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL, mrYes = IDYES, mrNo = IDNO };
+enum TModalResult : int {
+    mrNone = 0,
+    mrOk = IDOK,
+    mrCancel = IDCANCEL,
+    mrYes = IDYES,
+    mrNo = IDNO,
+    mrRetry = IDRETRY
+};
 
 // A modal message box of our own: a standard dialog window (#32770) with the
 // text in the static control 0xFFFF. Titles and button captions are the
@@ -20,6 +29,18 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
 // all (a run with nobody to answer it); 0 lets it open.
 using TMessageDlgHook = int (*)(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons);
 extern TMessageDlgHook messageDlgHook;
+
+// One button of MessageDlgButtons: what it answers, and its caption.
+struct TDlgButton {
+    int result;
+    UnicodeString caption;
+};
+
+// The same box with buttons of the caller's own captions (catalogue texts),
+// in the order given, the first one the default; each answers its result.
+// Esc and the title bar's close button answer mrCancel. messageDlgHook sees
+// it as a box with a Cancel button; an answer of the hook reads as mrCancel.
+int MessageDlgButtons(const UnicodeString& message, TMsgDlgType type, const std::vector<TDlgButton>& buttons);
 
 // The same box with a title of the caller's choosing (the application's error box).
 int showMessageBox(const UnicodeString& title, const UnicodeString& message, TMsgDlgType type,

@@ -3,6 +3,7 @@
 // run's failures in errorCount.
 #include "install/Tzlibwrapper.h"
 #include "install/installRun.h"
+#include "lang/catalogue.h"
 #include "wizard/mainDlgSrc.h"
 
 InstallReporter* wizardLogCopy = nullptr;
@@ -26,6 +27,11 @@ public:
     }
     void error(const UnicodeString& text) override { MessageDlg(text, mtError, mbOK, 0); }
     void summary(const UnicodeString& text) override { MessageDlg(text, mtInformation, mbOK, 0); }
+    bool retryFileInUse(const UnicodeString& text) override {
+        return MessageDlgButtons(text + stringRes[msgRetryOrCancel], mtError,
+                                 {{mrRetry, stringRes[msgRetryButton]}, {mrCancel, stringRes[msgRetryCancelButton]}}) ==
+               mrRetry;
+    }
 
 private:
     TMemo* log_;
@@ -48,13 +54,12 @@ InstallRequest TmainDlg::installRequest() {
 bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
     installDir = installFolderFor(request.installField);
-    InstallOutcome outcome;
     {
         FormReporter reporter(Memo2);
-        outcome = runInstallation(request, reporter);
+        installOutcome = runInstallation(request, reporter);
     }
-    errorCount += outcome.failures;
-    return outcome.payloadInstalled;
+    errorCount += installOutcome.failures;
+    return installOutcome.payloadInstalled;
 }
 
 bool TmainDlg::forceDirectory(const UnicodeString& path) {

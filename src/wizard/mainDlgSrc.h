@@ -25,6 +25,8 @@ public:
     // 1 when the program runs with administrator rights (installing for all
     // users is then offered); stored by runSetup before the form shows.
     int privileges = 0;
+    // How the last installation run ended.
+    InstallOutcome installOutcome;
 
     // Event handlers.
     void FormShow(TObject* Sender);

@@ -86,17 +86,20 @@ inline void expectRecord(const std::wstring& installDir, const RunFolders& f) {
     expectRecord(installDir, f.documents, f.startMenu, f.desktopLink);
 }
 
-// After a failed run: message 28, then the caller's message 15, then
-// the program ends with exit code 0. `log` is compared while the first box
-// is up, the last moment the log pane exists.
-inline void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log) {
+// After a failed run: message 28, then the caller's message 15 where
+// missing rights are the likely cause (`rightsBox`; not after a file in use
+// or a damaged setup file), then the program ends with exit code 0. `log` is
+// compared while the first box is up, the last moment the log pane exists.
+inline void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log, bool rightsBox = true) {
     auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
     ASSERT_TRUE(summary);
     EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
     app.press(*summary, wiz::kOK);
-    auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
-    ASSERT_TRUE(failed);
-    app.press(*failed, wiz::kOK);
+    if (rightsBox) {
+        auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
+        ASSERT_TRUE(failed);
+        app.press(*failed, wiz::kOK);
+    }
     auto code = app.waitForExit();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0u);

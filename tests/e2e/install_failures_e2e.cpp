@@ -141,7 +141,8 @@ TEST_F(InstallFailures, DamagedStreamIsRefusedBeforeAnythingOnDiskChanges) {
         auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
         ASSERT_TRUE(damaged);
         app->press(*damaged, wiz::kOK);
-        expectFailedRunEnds(*app, {runMsg(33)});
+        // A damaged setup file is no matter of rights: no message 15.
+        expectFailedRunEnds(*app, {runMsg(33)}, false);
 
         // icad.exe is the test's own file, made for the options page.
         std::vector<std::wstring> expected = installTree;

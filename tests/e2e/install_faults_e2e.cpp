@@ -6,6 +6,8 @@
 // and no temporary ".zip", ".new" or backup ".old" file anywhere.
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "installRunSupport.h"
 #include "smallVolume.h"
@@ -49,11 +51,21 @@ void expectNoStrayFiles(const std::vector<std::wstring>& roots) {
                 EXPECT_FALSE(name.size() > 4 && name.compare(name.size() - 4, 4, end) == 0) << narrow(root + name);
 }
 
-// A process of the fixture fileHolder that holds `path` open without sharing.
+// A process of the fixture fileHolder that holds `path` open without sharing:
+// until the test ends, or, with `lingerMs`, until release() and that long
+// after it.
 class HeldFile {
 public:
-    explicit HeldFile(const std::wstring& path) : path_(path) {
-        std::wstring command = L"\"" + e2e::fixturePath(L"fileHolder") + L"\" \"" + path + L"\"";
+    explicit HeldFile(const std::wstring& path, std::optional<DWORD> lingerMs = std::nullopt) : path_(path) {
+        std::wstring command = L"\"" + e2e::fixturePath(L"fileHolder") + L"\" ";
+        if (lingerMs) {
+            static int count = 0;
+            const std::wstring name =
+                L"arvex-held-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
+            release_ = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+            command += L"/release=" + name + L" /linger=" + std::to_wstring(*lingerMs) + L" ";
+        }
+        command += L"\"" + path + L"\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;
         if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) return;
@@ -76,6 +88,7 @@ public:
         }
     }
     ~HeldFile() {
+        if (release_) CloseHandle(release_);
         if (!pi_.hProcess) return;
         TerminateProcess(pi_.hProcess, 0);
         WaitForSingleObject(pi_.hProcess, 10000);
@@ -84,10 +97,15 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     bool held() const { return held_; }
+    // The holder lets go once its linger time has passed.
+    void release() { SetEvent(release_); }
+    // True once the holder has let go of the file and ended.
+    bool waitUntilReleased() { return WaitForSingleObject(pi_.hProcess, 30000) == WAIT_OBJECT_0; }
 
 private:
     std::wstring path_;
     PROCESS_INFORMATION pi_{};
+    HANDLE release_ = nullptr;
     bool held_ = false;
 };
 
@@ -125,14 +143,22 @@ TEST_F(InstallFaults, DamagedStreamLeavesTheEarlierInstallation) {
     auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
     ASSERT_TRUE(damaged);
     app->press(*damaged, wiz::kOK);
-    expectFailedRunEnds(*app, {runMsg(33)});
+    // A damaged setup file is no matter of rights: no message 15.
+    expectFailedRunEnds(*app, {runMsg(33)}, false);
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
 }
 
-// A product file that another program holds open without sharing: named in
-// the log and in an error box, every file replaced before it put back, the
-// run ends as a failed one.
+// The box about a product file that stays in use: the file, then the
+// choice, with the catalogue's "Retry" and "Cancel".
+std::optional<e2e::MessageBoxInfo> expectInUseBox(App& app, const std::wstring& path) {
+    return wiz::expectBox(app, wiz::kError, runMsg(34) + path + runMsg(45), {runMsg(46), runMsg(47)});
+}
+
+// A product file that another program holds open without sharing, and goes
+// on holding: after the waits the box names it; "Cancel" puts every file
+// replaced before it back and the run ends as a failed one, without the box
+// about administrator rights (message 15), which would be wrong here.
 TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
     const Files before = record(roots());
     auto held = std::make_unique<HeldFile>(installDir + L"Arvex.exe");
@@ -141,17 +167,95 @@ TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
     ASSERT_TRUE(app);
     clickInstall(*app, field, cad);
     const std::wstring inUse = runMsg(34) + installDir + L"Arvex.exe";
-    auto box = wiz::expectBox(*app, wiz::kError, inUse);
+    auto box = expectInUseBox(*app, installDir + L"Arvex.exe");
     ASSERT_TRUE(box);
-    app->press(*box, wiz::kOK);
+    app->press(*box, runMsg(47));
     std::vector<std::wstring> log = successLog(installDir, f.documents);
     log.resize(14);
     log.push_back(inUse);
     log.push_back(runMsg(36) + installDir + L"tolvaPrefs.dll");
     log.push_back(runMsg(36) + installDir + L"tolva.dll");
     log.push_back(runMsg(37));
-    expectFailedRunEnds(*app, log);
+    expectFailedRunEnds(*app, log, false);
     held.reset();
+    EXPECT_EQ(record(roots()), before);
+    expectNoStrayFiles(roots());
+}
+
+// The same file held as a virus scanner holds it: for about a second and a
+// half once the run has begun to replace the files (the first earlier file
+// is moved aside). The run waits for it and installs, with no box but the
+// summary.
+TEST_F(InstallFaults, AProductFileHeldForAMomentIsWaitedFor) {
+    HeldFile held(installDir + L"Arvex.exe", 1500);
+    ASSERT_TRUE(held.held());
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, cad);
+    // tolva.dll.old stays until every file is in, so the run is held at
+    // Arvex.exe when it shows; a box instead means the run gave up.
+    ASSERT_TRUE(wiz::waitUntil(60000, [&] {
+        return GetFileAttributesW((installDir + L"tolva.dll.old").c_str()) != INVALID_FILE_ATTRIBUTES ||
+               app->currentMessageBox().has_value();
+    }));
+    held.release();
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(successLog(installDir, f.documents))));
+    app->press(*summary, wiz::kOK);
+    wiz::expectInstalledPage(*app);
+    EXPECT_TRUE(held.waitUntilReleased());
+    expectProductFiles(installDir, f.documents);
+    expectNoStrayFiles(roots());
+}
+
+// A file that stays in use until the user has closed the program: the box,
+// then "Retry" once the program has let go, and the run installs; the log
+// keeps the line about the file in use.
+TEST_F(InstallFaults, RetryAfterTheProgramLetsGoInstalls) {
+    HeldFile held(installDir + L"Arvex.exe", 0);
+    ASSERT_TRUE(held.held());
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field, cad);
+    auto box = expectInUseBox(*app, installDir + L"Arvex.exe");
+    ASSERT_TRUE(box);
+    held.release();
+    ASSERT_TRUE(held.waitUntilReleased());
+    app->press(*box, runMsg(46));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    ASSERT_TRUE(summary);
+    std::vector<std::wstring> log = successLog(installDir, f.documents);
+    log.insert(log.begin() + 14, runMsg(34) + installDir + L"Arvex.exe");
+    EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
+    app->press(*summary, wiz::kOK);
+    wiz::expectInstalledPage(*app);
+    expectProductFiles(installDir, f.documents);
+    expectNoStrayFiles(roots());
+}
+
+// Unattended, nobody can answer the box: after the waits the run rolls back
+// and ends with 7; the log names the file and the answer, and no box about
+// administrator rights.
+TEST_F(InstallFaults, UnattendedAFileThatStaysInUseRollsBackWithSeven) {
+    const Files before = record(roots());
+    const std::wstring logFile = tree.path() + L"\\setup.log";
+    {
+        HeldFile held(installDir + L"Arvex.exe");
+        ASSERT_TRUE(held.held());
+        e2e::LaunchOptions o;
+        o.rawArgs = L"/S \"/DIR=" + field + L"\" \"/LOG=" + logFile + L"\"";
+        auto app = App::launch(o);
+        ASSERT_TRUE(app);
+        auto code = app->waitForExit(60000);
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 7u);
+    }
+    const std::string log = readFileBytes(logFile);
+    EXPECT_NE(log.find(narrow(L"box (error): " + runMsg(34) + installDir + L"Arvex.exe -> Cancel (unattended)")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(narrow(runMsg(15))), std::string::npos) << log;
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
 }

@@ -458,6 +458,8 @@ TEST_F(Unattended, ADamagedSetupFileEndsWithFiveAndWritesNothing) {
     expectFramedLog(lines, 5);
     EXPECT_TRUE(hasLine(lines, runMsg(33))) << dump(lines);
     EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(33))) << dump(lines);
+    // A damaged setup file is no matter of rights.
+    EXPECT_FALSE(hasLine(lines, L"box (error): " + runMsg(15))) << dump(lines);
 }
 
 // The wizard's free-space check decides the same without a window.

@@ -92,6 +92,13 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
          L"das Setup Programm startet nicht, solange dieser Ordner oder diese Datei neben ihm liegt, da Windows von "
          L"dort andere DLLs anstelle seiner eigenen laden k\u00f6nnte ; bitte entfernen Sie ihn oder starten Sie das "
          L"Setup Programm aus einem anderen Ordner : "},
+        {45, L"\r\n\r\npress \"Retry\" once the file is free, or \"Cancel\" to keep the earlier files unchanged",
+         L"\r\n\r\nklicken Sie \"Wiederholen\", sobald die Datei frei ist, oder \"Abbrechen\", um die bisherigen "
+         L"Dateien unver\u00e4ndert zu lassen"},
+        {46, L"Retry", L"Wiederholen"},
+        {47, L"Cancel", L"Abbrechen"},
+        {48, L"---> removed : ", L"---> entfernt : "},
+        {49, L"---> will be removed at the next restart : ", L"---> wird beim n\u00e4chsten Neustart entfernt : "},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -101,7 +108,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 39, 43, 44) in English or German.
+// Message `number` (1 to 39, 43 to 49) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

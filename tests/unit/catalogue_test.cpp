@@ -20,6 +20,7 @@ std::vector<int> expectedNumbers() {
     for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
     numbers.push_back(43);                                 // a folder that is a link
     numbers.push_back(44);  // a ".local" beside the program
+    for (int n = 45; n <= 49; ++n) numbers.push_back(n);  // a file in use, and files left over
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
@@ -69,11 +70,11 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Every text of messages 1 to 39, 43 and 44, blanks, line breaks and umlauts
-// included: callers concatenate them with paths and numbers without
+// Every text of messages 1 to 39 and 43 to 49, blanks, line breaks and
+// umlauts included: callers concatenate them with paths and numbers without
 // separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 41u);
+    ASSERT_EQ(expectedMessages().size(), 46u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -84,13 +85,14 @@ TEST(CatalogueTexts, ExactTexts) {
 }
 
 // Catches a charset slip anywhere in the tables (UTF-8 bytes read as 1252
-// would show up as U+00C3 and friends): messages 1 to 39 hold ASCII and
+// would show up as U+00C3 and friends): messages 1 to 39 and 45 to 49 hold ASCII and
 // the three lower-case umlauts only, line breaks being CR LF or a lone LF.
 TEST(CatalogueTexts, OnlyExpectedCharacters) {
     const UnicodeString umlauts = L"\u00e4\u00f6\u00fc";
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
-        for (int n = 1; n <= 39; ++n) {
+        for (int n : expectedNumbers()) {
+            if (n < 1 || (n >= 40 && n <= 42) || n > 49) continue;
             const UnicodeString& text = stringRes[n];
             SCOPED_TRACE(testing::Message() << name(lang) << " message " << n);
             EXPECT_FALSE(text.empty());
@@ -108,7 +110,7 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
 
 TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 56u);
+    ASSERT_EQ(expected.size(), 60u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);

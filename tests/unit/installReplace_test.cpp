@@ -16,6 +16,7 @@
 #include "install/textFiles.h"
 #include "lang/languageTables.h"
 #include "system/Handles.h"
+#include "system/fileRetry.h"
 #include "system/restartManager.h"
 #include "testSupport.h"
 
@@ -55,13 +56,25 @@ std::vector<std::pair<std::wstring, std::string>> snapshot(const std::wstring& r
 }
 
 // The `failAt`-th rename (counted from 1) fails, the others work; 0 none.
+// The failed one fails again whenever it is tried, as for missing rights.
 int moves = 0, failAt = 0;
+std::wstring failedFrom, failedTo;
 BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
-    if (failAt != 0 && ++moves == failAt) {
+    if ((failAt != 0 && ++moves == failAt) || (failedFrom == from && failedTo == to)) {
+        failedFrom = from;
+        failedTo = to;
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return MoveFileExW(from, to, flags);
+}
+
+// The waits for a file in use take no time here; each is counted, and the
+// handle `releaseAt` is closed at that pause (0: never).
+int pauses = 0, releaseAt = 0;
+UniqueSnapshotHandle* releasing = nullptr;
+void countPause(DWORD) {
+    if (++pauses == releaseAt && releasing) releasing->reset();
 }
 
 class ReplaceTest : public ::testing::Test {
@@ -71,9 +84,17 @@ protected:
         root = freshTempDir(L"install-replace");
         moves = 0;
         failAt = 0;
+        failedFrom.clear();
+        failedTo.clear();
         replaceMoveFile = failingMove;
+        pauses = 0;
+        releaseAt = 0;
+        releasing = nullptr;
+        previousPause = fileRetryPause;
+        fileRetryPause = countPause;
     }
     void TearDown() override {
+        fileRetryPause = previousPause;
         replaceMoveFile = MoveFileExW;
         restartManagerApi = nullptr;
         shortPathName = GetShortPathNameW;
@@ -92,6 +113,7 @@ protected:
     }
     std::wstring root;
     Recorder reporter;
+    void (*previousPause)(DWORD) = nullptr;
 };
 
 // Every rename of the replacement in turn fails: whatever had been moved is
@@ -109,6 +131,8 @@ TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
         const auto before = snapshot(root);
         moves = 0;
         failAt = step;
+        failedFrom.clear();
+        failedTo.clear();
         EXPECT_FALSE(r.replaceAll());
         auto after = snapshot(root);
         auto expected = before;
@@ -189,9 +213,87 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
     }
 }
 
+// A target held for a moment, as a virus scanner holds a file: the
+// replacement waits and succeeds, with nothing to report.
+TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
+    TFileReplacement r(reporter);
+    prepare(r);
+    replaceMoveFile = MoveFileExW;
+    UniqueSnapshotHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held.valid());
+    releasing = &held;
+    releaseAt = 3;
+    EXPECT_TRUE(r.replaceAll());
+    EXPECT_EQ(pauses, 3);
+    const decltype(snapshot(root)) expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+    EXPECT_EQ(snapshot(root), expected);
+    EXPECT_TRUE(reporter.log.empty());
+    EXPECT_TRUE(reporter.events.empty());
+}
+
+// A target that stays in use after the waits is put to the reporter, as
+// often as it answers "try again"; "give up" rolls back.
+struct Asking : Recorder {
+    std::vector<bool> answers;
+    UniqueSnapshotHandle* held = nullptr;
+    bool retryFileInUse(const UnicodeString& text) override {
+        events.push_back(L"retry? " + text);
+        const bool again = events.size() <= answers.size() && answers[events.size() - 1];
+        // The user closed the program before the last "Retry".
+        if (again && events.size() == answers.size() && held) held->reset();
+        return again;
+    }
+};
+
+TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
+    const struct Row {
+        const char* what;
+        std::vector<bool> answers;
+        bool replaced;
+    } rows[] = {{"Retry once it is free", {true}, true},
+                {"Cancel", {false}, false},
+                {"Retry while still held, then Cancel", {true, false}, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeTree(root);
+        makeFolder(root);
+        replaceMoveFile = MoveFileExW;
+        Asking asking;
+        asking.answers = row.answers;
+        TFileReplacement r(asking);
+        prepare(r);
+        const auto before = snapshot(root);
+        UniqueSnapshotHandle held(
+            CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        if (row.replaced) asking.held = &held;
+        EXPECT_EQ(r.replaceAll(), row.replaced);
+        EXPECT_EQ(r.fileInUse(), !row.replaced);
+        held.reset();
+        const std::wstring text = en(34) + root + L"b.exe";
+        EXPECT_EQ(asking.events, std::vector<std::wstring>(row.answers.size(), L"retry? " + text));
+        std::vector<std::wstring> log(row.answers.size(), text);
+        if (row.replaced) {
+            const decltype(snapshot(root)) expected = {
+                {L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+            EXPECT_EQ(snapshot(root), expected);
+        } else {
+            log.push_back(en(36) + root + L"a.dll");
+            log.push_back(en(37));
+            auto expected = before;
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
+                           expected.end());
+            EXPECT_EQ(snapshot(root), expected);
+        }
+        EXPECT_EQ(asking.log, log);
+    }
+}
+
 // The user's database: an earlier one that differs from the shipped bytes is
-// kept under a dated name, logged, and stays also when the run rolls back;
-// one with the shipped bytes is replaced without a copy.
+// kept under a dated name, logged; when the run rolls back, the earlier
+// database is in place again and the copy goes, logged too. One with the
+// shipped bytes is replaced without a copy.
 TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
     const std::wstring db = root + L"TolvaDllDB.sqlite";
     struct Row {
@@ -215,6 +317,8 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
         r.add(root + L"z.dll");
         moves = 0;
         failAt = row.failLater ? 3 : 0;  // db aside, db in, z aside fails
+        failedFrom.clear();
+        failedTo.clear();
         EXPECT_EQ(r.replaceAll(), !row.failLater);
         std::vector<std::wstring> copies;
         for (const auto& f : snapshot(root))
@@ -222,6 +326,16 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
         if (row.earlier == "shipped") {
             EXPECT_TRUE(copies.empty());
             EXPECT_TRUE(reporter.log.empty());
+            continue;
+        }
+        if (row.failLater) {
+            EXPECT_TRUE(copies.empty()) << narrow(copies[0]);
+            EXPECT_EQ(readFileBytes(db), row.earlier);
+            ASSERT_GE(reporter.log.size(), 3u);
+            const std::wstring kept = reporter.log[0].substr(en(38).size());
+            EXPECT_EQ(reporter.log[0], en(38) + kept);
+            EXPECT_EQ(reporter.log[reporter.log.size() - 2], en(48) + kept);
+            EXPECT_EQ(reporter.log.back(), en(37));
             continue;
         }
         ASSERT_EQ(copies.size(), 1u);

@@ -1,0 +1,75 @@
+#include "system/fileRetry.h"
+
+#include <cstdio>
+
+#include "system/Handles.h"
+#include "system/Helper.h"
+
+// Scanners usually let go within tens of milliseconds, so the first tries
+// come quickly; holds of a second and a half have been seen on new files,
+// and the doubling reaches well past that. Much more than five seconds would
+// leave the wizard looking hung before it asks the user.
+const DWORD fileRetryPauses[] = {50, 100, 200, 400, 800, 1600, 2000, 0};
+
+namespace {
+void sleepFor(DWORD milliseconds) { Sleep(milliseconds); }
+}  // namespace
+
+void (*fileRetryPause)(DWORD milliseconds) = sleepFor;
+
+bool fileInUseError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+bool fileErrorIsPassing(DWORD error, bool writtenByThisRun) {
+    return fileInUseError(error) || (writtenByThisRun && error == ERROR_ACCESS_DENIED);
+}
+
+bool retryFileOperation(const std::function<BOOL()>& operation, bool writtenByThisRun, DWORD& error) {
+    for (const DWORD* pause = fileRetryPauses;; ++pause) {
+        if (operation()) return true;
+        error = GetLastError();
+        if (*pause == 0 || !fileErrorIsPassing(error, writtenByThisRun)) return false;
+        fileRetryPause(*pause);
+    }
+}
+
+bool deleteFileRetrying(const std::wstring& path, bool writtenByThisRun, DWORD& error) {
+    return retryFileOperation(
+        [&]() -> BOOL {
+            if (DeleteFileW(path.c_str())) return TRUE;
+            const DWORD e = GetLastError();
+            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return TRUE;
+            SetLastError(e);
+            return FALSE;
+        },
+        writtenByThisRun, error);
+}
+
+Removal removeNowOrAtRestart(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Removal::removed;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    DWORD error = 0;
+    if (deleteFileRetrying(path, false, error)) return Removal::removed;
+    if (fileInUseError(error) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return Removal::atRestart;
+    wchar_t code[16] = {};
+    _snwprintf(code, 15, L"%lu", error);
+    traceLog(L"cannot remove " + path + L": error " + code, 0);
+    return Removal::stays;
+}
+
+bool flushFileToDisk(const std::wstring& path) {
+    // Read sharing only: a scanner that reads the file may look on meanwhile.
+    UniqueSnapshotHandle file;
+    DWORD error = 0;
+    if (!retryFileOperation(
+            [&]() -> BOOL {
+                file.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                return file.valid();
+            },
+            true, error))
+        return false;
+    return FlushFileBuffers(file.get()) != FALSE;
+}

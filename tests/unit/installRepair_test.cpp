@@ -1,0 +1,239 @@
+// What a run that was cut short left beside an earlier installation, put
+// right by the next run before it writes anything. Each row lays out an
+// earlier installation with one kind of leftover, then runs the installation
+// with a rename made to fail late (the sixth product file's), so that the run
+// rolls back: what it leaves is what the repair made of the leftovers, byte
+// for byte, and its log begins with the repairs.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "expectedMessages.h"
+#include "install/installRun.h"
+#include "install/replaceFiles.h"
+#include "lang/languageTables.h"
+#include "testSupport.h"
+
+namespace {
+
+struct Recorder : InstallReporter {
+    std::vector<std::wstring> log, events;
+    void clearLog() override { log.clear(); }
+    void logLine(const UnicodeString& line) override { log.push_back(line); }
+    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
+    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
+};
+
+std::wstring en(int number) { return expectedMessage(number, false); }
+bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
+
+// Every file below `root` with its bytes, sorted.
+std::vector<std::pair<std::wstring, std::string>> snapshot(const std::wstring& root, const std::wstring& sub = L"") {
+    std::vector<std::pair<std::wstring, std::string>> out;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back({sub + name + L"\\", std::string()});
+            for (auto& inner : snapshot(root, sub + name + L"\\")) out.push_back(inner);
+        } else {
+            HANDLE f = CreateFileW((root + sub + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+            if (f == INVALID_HANDLE_VALUE) {
+                out.push_back({sub + name, "(held)"});
+                continue;
+            }
+            CloseHandle(f);
+            out.push_back({sub + name, readFileBytes(root + sub + name)});
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The rename that moves this file aside fails as for missing rights.
+std::wstring failingFrom;
+BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (failingFrom == from) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// The names that Windows is to delete or rename at the next restart.
+std::wstring pendingOperations() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+    DWORD size = 0, type = 0;
+    std::wstring value;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        size > 0) {
+        value.resize(size / sizeof(wchar_t));
+        RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&value[0]),
+                         &size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void setPendingOperations(const std::wstring& value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (value.empty())
+        RegDeleteValueW(key, L"PendingFileRenameOperations");
+    else
+        RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                       static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+const wchar_t* const kProductFiles[] = {L"tolva.dll", L"tolvaPrefs.dll", L"Arvex.exe", L"ArvexUninst.exe",
+                                        L"support\\kerfset.shx", L"support\\arvex.lin"};
+
+TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
+    fillStringResFor(0x0409);
+    const std::wstring root = freshTempDir(L"install-repair");
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    const std::wstring db = f.documents + L"TolvaDllDB.sqlite";
+
+    struct Row {
+        const char* what;
+        // Relative to the installation folder, or to the documents folder
+        // where the name starts with '>'.
+        std::vector<std::pair<std::wstring, std::string>> leftovers;
+        std::vector<std::wstring> removed;  // before the leftovers are laid out
+        bool readOnly = false;              // the first leftover
+        bool held = false;                  // the first leftover, by another handle
+        // The repair's log lines, message number and path relative as above.
+        std::vector<std::pair<int, std::wstring>> repairs;
+    } rows[] = {
+        {"a target missing, its backup there",
+         {{L"Arvex.exe.old", "earlier Arvex.exe"}},
+         {L"Arvex.exe"},
+         false,
+         false,
+         {{36, L"Arvex.exe"}}},
+        {"the database missing, its backup there",
+         {{L">TolvaDllDB.sqlite.old", "earlier TolvaDllDB.sqlite"}},
+         {L">TolvaDllDB.sqlite"},
+         false,
+         false,
+         {{36, L">TolvaDllDB.sqlite"}}},
+        {"a backup beside its target",
+         {{L"tolva.dll.old", "stale"}},
+         {},
+         false,
+         false,
+         {{48, L"tolva.dll.old"}}},
+        {"a read-only backup beside its target",
+         {{L"support\\arvex.lin.old", "stale"}},
+         {},
+         true,
+         false,
+         {{48, L"support\\arvex.lin.old"}}},
+        {"a new product file and a new settings file",
+         {{L"ArvexUninst.exe.new", "partial"}, {L"arvex.ini.new", "partial"}, {L">arvex.lsp.new", "partial"}},
+         {},
+         false,
+         false,
+         {{48, L"ArvexUninst.exe.new"}, {48, L"arvex.ini.new"}, {48, L">arvex.lsp.new"}}},
+        {"a target missing with both its backup and its new file",
+         {{L"tolvaPrefs.dll.old", "earlier tolvaPrefs.dll"}, {L"tolvaPrefs.dll.new", "partial"}},
+         {L"tolvaPrefs.dll"},
+         false,
+         false,
+         {{36, L"tolvaPrefs.dll"}, {48, L"tolvaPrefs.dll.new"}}},
+        // The run fails before it would move the database over it.
+        {"a backup in use beside its target",
+         {{L">TolvaDllDB.sqlite.old", "stale"}},
+         {},
+         false,
+         true,
+         {{49, L">TolvaDllDB.sqlite.old"}}},
+    };
+    auto full = [&](const std::wstring& name) {
+        return name[0] == L'>' ? f.documents + name.substr(1) : f.installDir + name;
+    };
+    const std::wstring pendingBefore = pendingOperations();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeTree(root);
+        ASSERT_TRUE(makeFolder(f.installDir + L"support"));
+        ASSERT_TRUE(makeFolder(f.documents));
+        ASSERT_TRUE(makeFolder(root + L"desktop"));
+        for (const wchar_t* name : kProductFiles)
+            ASSERT_TRUE(writeFileBytes(f.installDir + name, "earlier " + narrow(name)));
+        ASSERT_TRUE(writeFileBytes(db, "earlier TolvaDllDB.sqlite"));
+        for (const std::wstring& name : row.removed) ASSERT_TRUE(DeleteFileW(full(name).c_str()));
+        for (const auto& [name, bytes] : row.leftovers) ASSERT_TRUE(writeFileBytes(full(name), bytes));
+        const std::wstring first = full(row.leftovers.front().first);
+        if (row.readOnly) SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_READONLY);
+
+        // What the repair makes of it: a backup goes back under the
+        // target's name; every other leftover goes, except one in use.
+        auto expected = snapshot(root);
+        for (auto& [name, bytes] : expected) {
+            if (row.held && root + name == first) bytes = "(held)";
+            for (const auto& [number, repaired] : row.repairs)
+                if (number == 36 && root + name == full(repaired) + L".old") name = name.substr(0, name.size() - 4);
+        }
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [&](const auto& file) {
+                                          for (const auto& [number, repaired] : row.repairs)
+                                              if (number == 48 && root + file.first == full(repaired)) return true;
+                                          return false;
+                                      }),
+                       expected.end());
+        std::sort(expected.begin(), expected.end());
+
+        Recorder reporter;
+        InstallRequest request;
+        request.installField = root + L"programs";
+        failingFrom = f.installDir + L"support\\arvex.lin";
+        replaceMoveFile = failingMove;
+        InstallOutcome outcome;
+        {
+            HANDLE held = INVALID_HANDLE_VALUE;
+            if (row.held) {
+                held = CreateFileW(first.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            }
+            outcome = runInstallationInto(f, request, reporter);
+            EXPECT_EQ(snapshot(root), expected);
+            if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        }
+        replaceMoveFile = MoveFileExW;
+        EXPECT_EQ(outcome.result, InstallResult::rolledBack);
+
+        std::vector<std::wstring> repairs;
+        for (const auto& [number, name] : row.repairs) repairs.push_back(en(number) + full(name));
+        ASSERT_GE(reporter.log.size(), repairs.size());
+        EXPECT_EQ(std::vector<std::wstring>(reporter.log.begin(), reporter.log.begin() + repairs.size()), repairs);
+        // The repaired lines come before the run's own first line.
+        EXPECT_EQ(reporter.log[repairs.size()], en(21) + f.installDir + L"tolva.dll");
+        if (row.held) {
+            const std::wstring pending = pendingOperations();
+            EXPECT_NE(pending.find(first), std::wstring::npos) << narrow(pending);
+            setPendingOperations(pendingBefore);
+            SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+    removeTree(root);
+}
+
+}  // namespace
