@@ -91,7 +91,7 @@ set(ARVEX_SHIPPED_wizard_layout_e2e "*")
 set(ARVEX_SHIPPED_wizard_lang_e2e "WizardLanguage.CaptionsOfBothPagesComeFromTheCatalogue:WizardLowDiskSpace.*")
 set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLinkInPlace:\
 InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\
-InstallRun.LeavesNothingInTheRegistry")
+InstallRun.LeavesNothingInTheRegistry:InstallRun.ACadPathWithATabIsWrittenWithoutIt")
 set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesItsZipAndAGoodRunCleansUp:\
 InstallFailures.DamagedStreamIsRefusedBeforeAnythingOnDiskChanges:\
 InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
@@ -99,11 +99,13 @@ InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
 set(ARVEX_SHIPPED_install_lang_e2e "InstallLanguage.ASuccessfulRunLogsItsTwentyLinesAndSaysSo")
 set(ARVEX_SHIPPED_guard_e2e "*")
 set(ARVEX_SHIPPED_dll_planting_e2e "PlantedDlls.*")
-set(ARVEX_SHIPPED_wizard_keyboard_e2e "WizardKeyboard.EnterWalksFromTheAgreementThroughTheInstallationToFinish")
+set(ARVEX_SHIPPED_wizard_keyboard_e2e "WizardKeyboard.EnterWalksFromTheAgreementThroughTheInstallationToFinish:\
+WizardKeyboard.EnterInAMultiLinePaneStaysThere")
 set(ARVEX_SHIPPED_contact_links_e2e "*")
 set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
 set(ARVEX_SHIPPED_unattended_e2e "Unattended.SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord:\
-Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow")
+Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow:\
+Unattended.ACadRegistrationThatIsNotTextCountsAsNoneAndTheRunInstalls")
 set(ARVEX_SHIPPED_install_faults_e2e "InstallFaults.AProductFileInUseIsNamedAndEverythingIsPutBack")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)

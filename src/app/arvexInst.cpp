@@ -95,6 +95,9 @@ bool runGuardedSetup(int privileges, TLogFile& log) {
 // The interactive start-up as it always was; a switch only adds the log
 // file, the usage box and the guard against a second setup.
 int runInteractive(const CommandLine& command, TLogFile& log) {
+    // First, as it always was: a watched program that runs refuses the start
+    // before any switch counts.
+    if (!checkRunningPrograms()) return -1;
     if (!command.bad.empty()) {
         MessageDlg(stringRes[msgUnknownSwitch] + command.bad + L"\r\n\r\n" + stringRes[msgUsage], mtError, mbOK, 0);
         return exitBadCommandLine;
@@ -103,7 +106,6 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
         MessageDlg(stringRes[msgUsage], mtInformation, mbOK, 0);
         return 0;
     }
-    if (!checkRunningPrograms()) return -1;
 
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
     traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
@@ -155,6 +157,22 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
     return 0;
 }
 
+// An unattended run never ends through abort (exit code 3, "a watched
+// program is running", and a runtime box nobody can close): whatever reaches
+// the top is logged with its text and ends the run with its own code.
+int runUnattendedCaught(const CommandLine& command, TLogFile& log) {
+    try {
+        return runUnattended(command, log);
+    } catch (const Exception& e) {
+        log.line(L"unexpected error: " + e.Message);
+    } catch (const std::exception& e) {
+        log.line(L"unexpected error: " + fromAnsi(e.what()));
+    } catch (...) {
+        log.line(L"unexpected error: an exception without a text");
+    }
+    return exitUnexpectedError;
+}
+
 }  // namespace
 
 int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
@@ -168,7 +186,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
-    const int code = command.unattended ? runUnattended(command, log) : runInteractive(command, log);
+    const int code = command.unattended ? runUnattendedCaught(command, log) : runInteractive(command, log);
     if (!handedOver)
         log.line(L"exit code " + formatInt(code) +
                  (log.failed() ? L" (some lines of this log could not be written)" : L""));

@@ -17,6 +17,7 @@ enum TExitCode : int {
     exitFolderNotWritable = 6,
     exitRolledBack = 7,
     exitAlreadyRunning = 8,
+    exitUnexpectedError = 10,  // an exception reached the top; its text is in the log
     exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
 };
 

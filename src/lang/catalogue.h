@@ -55,6 +55,7 @@ enum TMessage : int {
     msgSetupAlreadyRunning = 40,      // a second setup program while one runs
     msgUsage = 41,                    // the switches and exit codes
     msgUnknownSwitch = 42,            // followed by the switch, then a line break and msgUsage
+    msgInstallationRunning = 48,      // the status bar while the installation runs
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

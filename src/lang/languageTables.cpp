@@ -103,7 +103,8 @@ const Message kMessages[] = {
          "\r\n"
          "Exit codes: 0 installed, 1 installed with errors, 2 bad command line, "
          "3 a program is running, 4 not enough disk space, 5 setup file damaged, "
-         "6 folder not writable, 7 rolled back, 8 setup already running, 1223 elevation refused",
+         "6 folder not writable, 7 rolled back, 8 setup already running, 10 unexpected error, "
+         "1223 elevation refused",
      "arvexInst.exe [/S] [/DIR=Ordner] [/CAD=Pfad] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
      "[/NOSTARTMENU] [/LAUNCH] [/LOG=Datei] [/?]\r\n"
      "\r\n"
@@ -119,8 +120,9 @@ const Message kMessages[] = {
      "Exit-Codes: 0 installiert, 1 installiert mit Fehlern, 2 falsche Befehlszeile, "
      "3 ein Programm l\u00e4uft, 4 zu wenig Speicherplatz, 5 Setup-Datei besch\u00e4digt, "
      "6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
-     "1223 Erh\u00f6hung abgelehnt"},
+     "10 unerwarteter Fehler, 1223 Erh\u00f6hung abgelehnt"},
     {42, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
+    {48, "installing Arvex, please wait ...", "Arvex wird installiert, bitte warten ..."},
     {1001, "O.K.", "O.K."},
     {1002, "Cancel", "Cancel"},
     {1003, "Yes", "Yes"},

@@ -3,19 +3,27 @@
 // run's failures in errorCount.
 #include "install/Tzlibwrapper.h"
 #include "install/installRun.h"
+#include "lang/catalogue.h"
 #include "wizard/mainDlgSrc.h"
 
 InstallReporter* wizardLogCopy = nullptr;
 
 namespace {
 
-// Appends to the log pane and shows the boxes. The pane is written in one go
-// when the reporter goes; every box shows it up to date (the VCL stand-in
-// flushes a pane under update before a box opens).
+// Appends to the log pane and shows the boxes. The pane shows its lines as
+// they come, a few times a second, and every box shows it up to date (the
+// VCL stand-in flushes a pane under update before a box opens). With a
+// status bar, that says the installation is running until its summary.
 class FormReporter : public InstallReporter {
 public:
-    explicit FormReporter(TMemo* log) : log_(log) { log_->beginUpdate(); }
-    ~FormReporter() override { log_->endUpdate(); }
+    explicit FormReporter(TMemo* log, TStatusBar* status = nullptr) : log_(log), status_(status) {
+        log_->beginUpdate();
+        showStatus(stringRes[msgInstallationRunning]);
+    }
+    ~FormReporter() override {
+        showStatus(UnicodeString(), false);
+        log_->endUpdate();
+    }
     FormReporter(const FormReporter&) = delete;
     FormReporter& operator=(const FormReporter&) = delete;
 
@@ -25,10 +33,22 @@ public:
         if (wizardLogCopy) wizardLogCopy->logLine(line);
     }
     void error(const UnicodeString& text) override { MessageDlg(text, mtError, mbOK, 0); }
-    void summary(const UnicodeString& text) override { MessageDlg(text, mtInformation, mbOK, 0); }
+    void summary(const UnicodeString& text) override {
+        // The box's own message loop paints it.
+        showStatus(UnicodeString(), false);
+        MessageDlg(text, mtInformation, mbOK, 0);
+    }
 
 private:
+    void showStatus(const UnicodeString& text, bool paintNow = true) {
+        if (!status_) return;
+        status_->SetCaption(text);
+        // The run holds the message loop: painted now, or only after it.
+        if (paintNow) UpdateWindow(status_->Handle());
+    }
+
     TMemo* log_;
+    TStatusBar* status_;
 };
 
 }  // namespace
@@ -50,7 +70,7 @@ bool TmainDlg::installProgram() {
     installDir = installFolderFor(request.installField);
     InstallOutcome outcome;
     {
-        FormReporter reporter(Memo2);
+        FormReporter reporter(Memo2, StatusBar1);
         outcome = runInstallation(request, reporter);
     }
     errorCount += outcome.failures;

@@ -82,6 +82,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {38, L"---> your earlier database was kept as : ", L"---> Ihre bisherige Datenbank wurde gesichert als : "},
         {39, L"---> ERROR : this path cannot be written in the system's code page : ",
          L"---> FEHLER : dieser Pfad kann in der Codepage des Systems nicht geschrieben werden : "},
+        {48, L"installing Arvex, please wait ...", L"Arvex wird installiert, bitte warten ..."},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -91,7 +92,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 39) in English or German.
+// Message `number` (1 to 39, 48) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

@@ -18,6 +18,7 @@ std::vector<int> expectedNumbers() {
     std::vector<int> numbers;
     for (int n = 0; n <= 39; ++n) numbers.push_back(n);
     for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
+    numbers.push_back(48);                                 // the status bar during the run
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
@@ -42,7 +43,7 @@ TEST(CatalogueLanguage, LocaleTable) {
         SCOPED_TRACE(testing::Message() << "LCID 0x" << std::hex << row.lcid << " expects "
                                         << name(row.lang));
         fillStringResFor(row.lcid);
-        EXPECT_EQ(stringRes.size(), 53u);
+        EXPECT_EQ(stringRes.size(), 54u);
         if (row.lang == Lang::German) {
             EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
             EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
@@ -60,7 +61,7 @@ TEST(CatalogueLanguage, LocaleTable) {
 TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 54u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
@@ -69,7 +70,7 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
 // callers concatenate them with paths and numbers without separators of
 // their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 39u);
+    ASSERT_EQ(expectedMessages().size(), 40u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -102,9 +103,9 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
     }
 }
 
-TEST(CatalogueNumbers, ExactlyTheFiftyThreeNumbers) {
+TEST(CatalogueNumbers, ExactlyTheFiftyFourNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 53u);
+    ASSERT_EQ(expected.size(), 54u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
@@ -113,7 +114,7 @@ TEST(CatalogueNumbers, ExactlyTheFiftyThreeNumbers) {
         EXPECT_EQ(present, expected);
         for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
-        EXPECT_EQ(stringRes.size(), 53u);
+        EXPECT_EQ(stringRes.size(), 54u);
     }
 }
 
@@ -134,11 +135,11 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        ASSERT_EQ(stringRes.size(), 53u);
+        ASSERT_EQ(stringRes.size(), 54u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), 55u);
         EXPECT_EQ(stringRes[1311], L"");
-        EXPECT_EQ(stringRes.size(), 54u);
+        EXPECT_EQ(stringRes.size(), 55u);
         EXPECT_EQ(stringRes.count(1311), 1u);
     }
 }
@@ -149,12 +150,12 @@ TEST(CatalogueLookup, RefillReplacesEverything) {
     stringRes[-5] = L"stale";
     stringRes[9] = L"overwritten";
     fillFor(Lang::German);
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 54u);
     EXPECT_EQ(stringRes.count(1311), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
     EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
-    EXPECT_EQ(stringRes.size(), 53u);
+    EXPECT_EQ(stringRes.size(), 54u);
     EXPECT_EQ(stringRes[9], L"I agree");
     EXPECT_EQ(stringRes[6], L"back");
 }
