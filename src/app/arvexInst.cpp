@@ -96,6 +96,9 @@ bool runGuardedSetup(int privileges, TLogFile& log) {
 // The interactive start-up as it always was; a switch only adds the log
 // file, the usage box and the guard against a second setup.
 int runInteractive(const CommandLine& command, TLogFile& log) {
+    // First, as it always was: a watched program that runs refuses the start
+    // before any switch counts.
+    if (!checkRunningPrograms()) return -1;
     if (!command.bad.empty()) {
         MessageDlg(stringRes[msgUnknownSwitch] + command.bad + L"\r\n\r\n" + stringRes[msgUsage], mtError, mbOK, 0);
         return exitBadCommandLine;
@@ -104,7 +107,6 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
         MessageDlg(stringRes[msgUsage], mtInformation, mbOK, 0);
         return 0;
     }
-    if (!checkRunningPrograms()) return -1;
 
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
     traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
@@ -158,6 +160,22 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
     return 0;
 }
 
+// An unattended run never ends through abort (exit code 3, "a watched
+// program is running", and a runtime box nobody can close): whatever reaches
+// the top is logged with its text and ends the run with its own code.
+int runUnattendedCaught(const CommandLine& command, TLogFile& log) {
+    try {
+        return runUnattended(command, log);
+    } catch (const Exception& e) {
+        log.line(L"unexpected error: " + e.Message);
+    } catch (const std::exception& e) {
+        log.line(L"unexpected error: " + fromAnsi(e.what()));
+    } catch (...) {
+        log.line(L"unexpected error: an exception without a text");
+    }
+    return exitUnexpectedError;
+}
+
 }  // namespace
 
 int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
@@ -175,7 +193,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
     const int code = !redirection.empty() ? refuseDllRedirection(redirection, command)
-                     : command.unattended   ? runUnattended(command, log)
+                     : command.unattended   ? runUnattendedCaught(command, log)
                                             : runInteractive(command, log);
     if (!handedOver)
         log.line(L"exit code " + formatInt(code) +

@@ -86,6 +86,17 @@ int allUsersNotPossible(const UnicodeString& why, TLogFile& log) {
     return exitAllUsersNotPossible;
 }
 
+// The wizard shows the registry layer's error box for a registration that
+// is not text; without anyone to read a box, it counts as none.
+UnicodeString registeredCadProgramOrNone(TLogFile& log) {
+    try {
+        return registeredCadProgram();
+    } catch (const ERegistryException& e) {
+        log.line(L"CAD program registration is not text (" + e.Message + L"): taken as not registered");
+        return UnicodeString();
+    }
+}
+
 }  // namespace
 
 int exitCodeFor(InstallResult result) {
@@ -170,7 +181,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
 
     InstallRequest request;
     request.installField = fullInstallField(field);
-    request.cadPath = command.hasCad ? command.cad : registeredCadProgram();
+    request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
     // The wizard offers the all-users box only with administrator rights.
     request.allUsersBox = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
     request.desktopIcon = !command.noDesktopIcon;

@@ -18,6 +18,7 @@ enum TExitCode : int {
     exitRolledBack = 7,
     exitAlreadyRunning = 8,
     exitAllUsersNotPossible = 9,  // /ALLUSERS without administrator rights, or their elevation failed
+    exitUnexpectedError = 10,  // an exception reached the top; its text is in the log
     exitDllRedirection = 11,      // "arvexInst.exe.local" beside the program
     exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
 };

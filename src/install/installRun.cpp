@@ -82,6 +82,13 @@ bool hasControlCharacter(const UnicodeString& text) {
     return false;
 }
 
+UnicodeString withoutControlCharacters(const UnicodeString& text) {
+    UnicodeString kept;
+    for (wchar_t c : text)
+        if (c >= 0x20) kept += c;
+    return kept;
+}
+
 bool installFolderUsable(const InstallFolders& f) {
     if (hasControlCharacter(f.installDir)) return false;
     size_t longest = 0;
@@ -280,7 +287,10 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
     }
 
     if (extracted) {
-        outcome.failures += writeSettingsFiles(reporter, f.installDir, f.documents, f.allUsers, request.cadPath);
+        // A CAD path taken as it was typed after question 13 may hold a
+        // pasted tab or line break, which would split its line in the file.
+        outcome.failures += writeSettingsFiles(reporter, f.installDir, f.documents, f.allUsers,
+                                               withoutControlCharacters(request.cadPath));
 
         TShortcutCfg link;
         link.name = productName;

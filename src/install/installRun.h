@@ -163,6 +163,8 @@ bool installFolderUsable(const InstallFolders& folders);
 
 // True when the text holds a character below U+0020 (CR, LF, TAB ...).
 bool hasControlCharacter(const UnicodeString& text);
+// The text with every such character removed.
+UnicodeString withoutControlCharacters(const UnicodeString& text);
 
 // The installation folder for an install-folder field text: the text with a
 // trailing backslash, then companyName and productName, each followed by one.

@@ -62,6 +62,7 @@ enum TMessage : int {
     msgRetryCancelButton = 47,
     msgFileRemoved = 48,              // followed by the path of a file that an earlier or failed run left
     msgFileRemovedAtRestart = 49,     // followed by the path of such a file that is in use
+    msgInstallationRunning = 50,      // the status bar while the installation runs
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

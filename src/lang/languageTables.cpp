@@ -105,7 +105,7 @@ const Message kMessages[] = {
          "Exit codes: 0 installed, 1 installed with errors, 2 bad command line, "
          "3 a program is running, 4 not enough disk space, 5 setup file damaged, "
          "6 folder not writable, 7 rolled back, 8 setup already running, 9 all users not possible, "
-         "11 .local beside the program, 1223 elevation refused",
+         "10 unexpected error, 11 .local beside the program, 1223 elevation refused",
      "arvexInst.exe [/S] [/DIR=Ordner] [/CAD=Pfad] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
      "[/NOSTARTMENU] [/LAUNCH] [/LOG=Datei] [/?]\r\n"
      "\r\n"
@@ -122,7 +122,7 @@ const Message kMessages[] = {
      "Exit-Codes: 0 installiert, 1 installiert mit Fehlern, 2 falsche Befehlszeile, "
      "3 ein Programm l\u00e4uft, 4 zu wenig Speicherplatz, 5 Setup-Datei besch\u00e4digt, "
      "6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
-     "9 f\u00fcr alle Benutzer nicht m\u00f6glich, 11 .local neben dem Programm, 1223 Erh\u00f6hung abgelehnt"},
+     "9 f\u00fcr alle Benutzer nicht m\u00f6glich, 10 unerwarteter Fehler, 11 .local neben dem Programm, 1223 Erh\u00f6hung abgelehnt"},
     {42, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
     {43, "this folder is a link to another place (junction, symbolic link or mount point), "
          "nothing is written through it : \r\n",
@@ -141,6 +141,7 @@ const Message kMessages[] = {
     {47, "Cancel", "Abbrechen"},
     {48, "---> removed : ", "---> entfernt : "},
     {49, "---> will be removed at the next restart : ", "---> wird beim n\u00e4chsten Neustart entfernt : "},
+    {50, "installing Arvex, please wait ...", "Arvex wird installiert, bitte warten ..."},
     {1001, "O.K.", "O.K."},
     {1002, "Cancel", "Cancel"},
     {1003, "Yes", "Yes"},

@@ -463,7 +463,11 @@ TMemo::TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool borde
 
 namespace {
 std::vector<TMemo*> memosUpdating;  // GUI thread only
-}
+// Often enough to be seen going on, rarely enough to cost little.
+constexpr DWORD kShowInterval = 100;
+}  // namespace
+
+DWORD(WINAPI* memoClock)() = &GetTickCount;
 
 void TMemo::appendNow(const UnicodeString& text) {
     if (!hwnd_ || text.empty()) return;
@@ -473,12 +477,26 @@ void TMemo::appendNow(const UnicodeString& text) {
 }
 
 void TMemo::addLine(const UnicodeString& line) {
-    if (updating_) pending_ += line + L"\r\n";
-    else appendNow(line + L"\r\n");
+    if (!updating_) {
+        appendNow(line + L"\r\n");
+        return;
+    }
+    pending_ += line + L"\r\n";
+    if (memoClock() - shownAt_ >= kShowInterval) showPending();
+}
+
+void TMemo::showPending() {
+    appendNow(pending_);
+    pending_.clear();
+    if (hwnd_) UpdateWindow(hwnd_);
+    shownAt_ = memoClock();
 }
 
 void TMemo::beginUpdate() {
-    if (updating_++ == 0) memosUpdating.push_back(this);
+    if (updating_++ == 0) {
+        memosUpdating.push_back(this);
+        shownAt_ = memoClock();
+    }
 }
 
 void TMemo::endUpdate() {

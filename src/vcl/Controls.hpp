@@ -218,10 +218,12 @@ public:
     TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool border);
     // Appends one line (the text gets a CR LF after it).
     void addLine(const UnicodeString& line);
-    // Between these, added lines are collected and appended in one go at the
-    // end: each append makes the edit control repaint at once, which under
-    // Wine costs about 10 ms a line. A message box first shows whatever is
-    // collected, so no box stands over a log that lags behind.
+    // Between these, added lines are collected and appended together, and
+    // painted at once, when 100 ms have passed since the last time (and at
+    // the end): the caller holds the message loop, so nothing else paints
+    // the pane, and a repaint per line costs about 10 ms under Wine. A
+    // message box first shows whatever is collected, so no box stands over a
+    // log that lags behind.
     void beginUpdate();
     void endUpdate();
     static void flushAllPending();
@@ -230,9 +232,14 @@ public:
 
 private:
     void appendNow(const UnicodeString& text);
+    void showPending();
     int updating_ = 0;
     UnicodeString pending_;
+    DWORD shownAt_ = 0;
 };
+
+// The clock that paces a memo's collected lines (GetTickCount); tests swap it.
+extern DWORD(WINAPI* memoClock)();
 
 // Sits on the parent's bottom edge, as wide as the parent; anchors do not
 // apply. The VCL keeps its height, not the platform's font-based one.

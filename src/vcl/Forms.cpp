@@ -171,6 +171,12 @@ bool TForm::dialogKey(const MSG& msg) {
         selectNext(GetKeyState(VK_SHIFT) >= 0);
         return true;
     case VK_RETURN: {
+        // A multi-line edit (a memo) keeps its Enter, as the platform's
+        // dialog manager leaves it to any control that asks for all keys: a
+        // line break there, or a move to the next line when read-only.
+        MSG asked = msg;
+        if (SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&asked)) & DLGC_WANTALLKEYS)
+            return false;
         auto* focused = dynamic_cast<TBitBtn*>(TControl::fromHandle(msg.hwnd));
         press(focused ? focused : findButton(*this, [](const TBitBtn& b) { return b.Default(); }));
         return true;

@@ -22,8 +22,9 @@ public:
     void selectNext(bool forward);
     // Tab, Enter and Escape pressed anywhere on the form, as a dialog takes
     // them: Tab walks the tab order, Enter presses the focused push button or
-    // else the default button, Escape the cancel button; a button only while
-    // it is shown and enabled. True when the key was one of them.
+    // else the default button (except in a control that wants all keys, a
+    // multi-line edit), Escape the cancel button; a button only while it is
+    // shown and enabled. True when the key was taken here.
     bool dialogKey(const MSG& msg);
     // After a page change: a focus that is on no tab stop any more (hidden,
     // disabled or taken out of the tab order) goes to the first one.

@@ -5,7 +5,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <cwchar>
 
 #include "lang/catalogue.h"
@@ -59,9 +58,7 @@ UnicodeString registeredCadProgram() {
     UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     // Control characters never reach a settings file.
-    UnicodeString path = cadPathFromCommand(command);
-    path.erase(std::remove_if(path.begin(), path.end(), [](wchar_t c) { return c < 0x20; }), path.end());
-    return path;
+    return withoutControlCharacters(cadPathFromCommand(command));
 }
 
 void TmainDlg::findCADProgram() { edCADPath->SetText(registeredCadProgram()); }

@@ -51,8 +51,8 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
     return browseStartFolder(fieldText, fieldText);
 }
 
-bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB) {
-    double space = wizardPlatform.getFreeDiskSpaceMB(freeSpaceFolder(fieldText));
+bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting) {
+    double space = wizardPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
     // A volume that cannot be asked (no existing ancestor, a missing drive)
     // never stops the installation.
     if (space == -1.0) return true;
@@ -85,9 +85,9 @@ bool prepareInstallFolder(const InstallFolders& folders) {
     return rights.empty() ? ForceDirectories(folders.installDir) : createFolderLevels(folders.installDir, rights);
 }
 
-bool TmainDlg::checkDiskSpace(int neededMB) {
+bool TmainDlg::checkDiskSpace(int neededMB, bool nearestExisting) {
     double freeMB = 0;
-    if (enoughDiskSpace(edProgramPath->Text(), neededMB, &freeMB)) return true;
+    if (enoughDiskSpace(edProgramPath->Text(), neededMB, &freeMB, nearestExisting)) return true;
     MessageDlg(notEnoughSpaceText(freeMB), mtError, mbOK, 0);
     return false;
 }
@@ -117,7 +117,9 @@ void TmainDlg::disableOptions() {
 }
 
 void TmainDlg::btnOKClick(TObject*) {
-    if (!checkDiskSpace(neededSpaceMB)) return;
+    // On the licence page a folder not made yet passes: its drive may be the
+    // wrong one, and only the options page lets the user choose another.
+    if (!checkDiskSpace(neededSpaceMB, step != 1)) return;
     switch (step) {
     case 1:
         btnOK->SetCaption(stringRes[msgInstallButton]);
@@ -149,6 +151,10 @@ void TmainDlg::btnOKClick(TObject*) {
             Application->Terminate();
         }
         btnOK->SetCaption(stringRes[msgFinishButton]);
+        // The inputs that had the focus are disabled now; the first tab stop
+        // left would be the log pane, which keeps its Enter, so the focus
+        // goes to "finish".
+        if (btnOK->showing()) SetFocus(btnOK->Handle());
         keepFocusOnATabStop();
         step = 3;
         break;

@@ -10,13 +10,20 @@ InstallReporter* wizardLogCopy = nullptr;
 
 namespace {
 
-// Appends to the log pane and shows the boxes. The pane is written in one go
-// when the reporter goes; every box shows it up to date (the VCL stand-in
-// flushes a pane under update before a box opens).
+// Appends to the log pane and shows the boxes. The pane shows its lines as
+// they come, a few times a second, and every box shows it up to date (the
+// VCL stand-in flushes a pane under update before a box opens). With a
+// status bar, that says the installation is running until its summary.
 class FormReporter : public InstallReporter {
 public:
-    explicit FormReporter(TMemo* log) : log_(log) { log_->beginUpdate(); }
-    ~FormReporter() override { log_->endUpdate(); }
+    explicit FormReporter(TMemo* log, TStatusBar* status = nullptr) : log_(log), status_(status) {
+        log_->beginUpdate();
+        showStatus(stringRes[msgInstallationRunning]);
+    }
+    ~FormReporter() override {
+        showStatus(UnicodeString(), false);
+        log_->endUpdate();
+    }
     FormReporter(const FormReporter&) = delete;
     FormReporter& operator=(const FormReporter&) = delete;
 
@@ -26,7 +33,11 @@ public:
         if (wizardLogCopy) wizardLogCopy->logLine(line);
     }
     void error(const UnicodeString& text) override { MessageDlg(text, mtError, mbOK, 0); }
-    void summary(const UnicodeString& text) override { MessageDlg(text, mtInformation, mbOK, 0); }
+    void summary(const UnicodeString& text) override {
+        // The box's own message loop paints it.
+        showStatus(UnicodeString(), false);
+        MessageDlg(text, mtInformation, mbOK, 0);
+    }
     bool retryFileInUse(const UnicodeString& text) override {
         return MessageDlgButtons(text + stringRes[msgRetryOrCancel], mtError,
                                  {{mrRetry, stringRes[msgRetryButton]}, {mrCancel, stringRes[msgRetryCancelButton]}}) ==
@@ -34,7 +45,15 @@ public:
     }
 
 private:
+    void showStatus(const UnicodeString& text, bool paintNow = true) {
+        if (!status_) return;
+        status_->SetCaption(text);
+        // The run holds the message loop: painted now, or only after it.
+        if (paintNow) UpdateWindow(status_->Handle());
+    }
+
     TMemo* log_;
+    TStatusBar* status_;
 };
 
 }  // namespace
@@ -55,7 +74,7 @@ bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
     installDir = installFolderFor(request.installField);
     {
-        FormReporter reporter(Memo2);
+        FormReporter reporter(Memo2, StatusBar1);
         installOutcome = runInstallation(request, reporter);
     }
     errorCount += installOutcome.failures;

@@ -43,8 +43,10 @@ public:
 
     // True when `neededMB` MiB fit on the volume of the install-folder field,
     // or when its free space cannot be determined; else shows how much is
-    // free and returns false.
-    bool checkDiskSpace(int neededMB);
+    // free and returns false. A folder that does not exist yet is asked
+    // through its nearest existing ancestor, or, without `nearestExisting`,
+    // as it is (the query then fails and the check passes).
+    bool checkDiskSpace(int neededMB, bool nearestExisting = true);
     // Fills edCADPath from the CAD program's registered open command (empty
     // when none is registered).
     void findCADProgram();
@@ -131,7 +133,8 @@ UnicodeString wizardDefaultInstallField(int privileges);
 UnicodeString registeredCadProgram();
 // True when `neededMB` MiB fit on the volume of the field's text, or when its
 // free space cannot be determined; the free MiB go to `freeMB` otherwise.
-bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB);
+// `nearestExisting`: as checkDiskSpace.
+bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting = true);
 // Message 12 with the free space, as the box shows it.
 UnicodeString notEnoughSpaceText(double freeMB);
 // True when "install" asks message 13's question about this CAD path: it is

@@ -81,6 +81,39 @@ TEST_F(RunningProgramGuard, WatchedNamesRefuseTheStartWithTheirDevicePath) {
     }
 }
 
+// The guard comes before anything reads the command line, as it always did:
+// a bad switch or a request for the usage while the CAD program runs gets
+// the guard's box alone and -1. Without a watched program, a bad switch shows
+// the usage and ends with 2.
+TEST_F(RunningProgramGuard, RefusesBeforeTheSwitchesCount) {
+    std::wstring image = startWatched(L"icad.exe");
+    for (const wchar_t* args : {L"/BOGUS", L"/?", L"second -nothing"}) {
+        SCOPED_TRACE(narrow(args));
+        LaunchOptions o;
+        o.rawArgs = args;
+        auto app = App::launch(o);
+        ASSERT_TRUE(app);
+        auto box = app->waitForMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text, refusal(image));
+        app->press(*box, L"OK");
+        EXPECT_EQ(app->waitForExit().value_or(0), static_cast<DWORD>(-1));
+    }
+    TerminateProcess(running_.back(), 0);
+    WaitForSingleObject(running_.back(), 5000);
+
+    LaunchOptions o;
+    o.rawArgs = L"/BOGUS";
+    auto app = App::launch(o);
+    ASSERT_TRUE(app);
+    auto box = app->waitForMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(L"/BOGUS"), std::wstring::npos) << narrow(box->text);
+    EXPECT_NE(box->text.find(L"arvexInst.exe [/S]"), std::wstring::npos) << narrow(box->text);
+    app->press(*box, L"OK");
+    EXPECT_EQ(app->waitForExit().value_or(12345), 2u);
+}
+
 TEST_F(RunningProgramGuard, NamesThatOnlyContainAWatchedNameDoNotRefuse) {
     startWatched(L"xicad.exe");
     startWatched(L"icad.exe.bak.exe");

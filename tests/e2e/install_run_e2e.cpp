@@ -84,6 +84,23 @@ TEST_F(InstallRun, FullInstallationPutsEveryFileAndLinkInPlace) {
     wiz::expectInstalledPage(*app);
 }
 
+// A CAD path pasted with a tab names no file: "install" asks message 13, and
+// after "Yes" the path reaches arvex.ini without it, so that the setting
+// stays whole (a line break would split it; tests/unit/installRun_test.cpp).
+TEST_F(InstallRun, ACadPathWithATabIsWrittenWithoutIt) {
+    TempTree tree(L"install-cad-tab");
+    const std::wstring cad = cadProgramIn(tree, L"cad");
+    const size_t cut = cad.rfind(L'\\') + 1;
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, tree.path() + L"\\programs", cad.substr(0, cut) + L"\t" + cad.substr(cut));
+    auto question = wiz::expectBox(*app, wiz::kError, runMsg(13), {wiz::kYes, wiz::kNo});
+    ASSERT_TRUE(question && app->press(*question, wiz::kYes));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    ASSERT_TRUE(summary && app->press(*summary, wiz::kOK));
+    EXPECT_EQ(readFileBytes(runFolders(true).documents + L"arvex.ini"), documentsIni(ansi(cad)));
+}
+
 // The run keeps nothing in the registry: no key or value anywhere names the
 // company or the installation folder.
 TEST_F(InstallRun, LeavesNothingInTheRegistry) {

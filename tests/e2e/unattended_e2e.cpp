@@ -462,6 +462,29 @@ TEST_F(Unattended, ADamagedSetupFileEndsWithFiveAndWritesNothing) {
     EXPECT_FALSE(hasLine(lines, L"box (error): " + runMsg(15))) << dump(lines);
 }
 
+// A CAD registration whose value is not text (the wizard's registry layer
+// raises an error box for it) counts as none without a window: logged, and
+// the run installs. It used to end through abort with exit code 3.
+TEST_F(Unattended, ACadRegistrationThatIsNotTextCountsAsNoneAndTheRunInstalls) {
+    const wchar_t kClasses[] = L"progeCAD.Drawing";
+    e2e::regDeleteTree(HKEY_CLASSES_ROOT, kClasses);
+    ASSERT_TRUE(e2e::regSetDword(HKEY_CLASSES_ROOT, L"progeCAD.Drawing\\shell\\open\\command", L"", 1));
+    const std::wstring field = tree_.path() + L"\\dword";
+    const Finished f = installSilently(e2e::programPath(), field);
+    e2e::regDeleteTree(HKEY_CLASSES_ROOT, kClasses);
+    ASSERT_TRUE(f.code);
+    EXPECT_EQ(*f.code, 0u);
+    EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
+    const std::wstring installDir = wiz::installFolderBelow(field);
+    expectProductFiles(installDir, runFolders(true).documents);
+    EXPECT_EQ(readFileBytes(runFolders(true).documents + L"arvex.ini"), documentsIni(""));
+    const auto lines = readLog(logPath_);
+    expectFramedLog(lines, 0);
+    EXPECT_TRUE(hasPrefix(lines, L"CAD program registration is not text (")) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"CAD program: ")) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(13) + L" -> Yes (unattended: go on)")) << dump(lines);
+}
+
 // The wizard's free-space check decides the same without a window.
 TEST_F(Unattended, TooLittleDiskSpaceEndsWithFourBeforeAnythingIsWritten) {
     wiz::SmallVolume volume;

@@ -97,6 +97,46 @@ TEST(WizardKeyboard, EscapeCancelsOnEveryPage) {
     }
 }
 
+// Enter typed into a multi-line pane stays there: a line break in the log
+// pane, a move in the read-only licence; it never presses the page's
+// default button (it used to start the installation from the log pane).
+TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
+    TempTree tree(L"wizard-enter-pane");
+    auto app = launchWizard(1);
+    ASSERT_TRUE(app);
+    clickAndSettle(*app, L"cbAgree");
+    // A click puts the focus into the licence, which is no tab stop.
+    HWND licence = app->control(L"Memo1");
+    PostMessageW(licence, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    PostMessageW(licence, WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    app->settle();
+    ASSERT_EQ(focusedControl(*app), L"Memo1");
+    pressKey(*app, VK_RETURN);
+    expectLicencePage(*app, true);
+    expectNoBox(*app);
+
+    clickAndSettle(*app, L"btnOK");
+    ASSERT_TRUE(app->visible(L"PanelSecondStep"));
+    app->setText(L"edProgramPath", tree.path());
+    app->setText(L"edCADPath", L"");
+    for (int i = 0; i < 20 && focusedControl(*app) != L"Memo2"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"Memo2");
+    pressKey(*app, VK_RETURN);
+    pressKey(*app, VK_RETURN);
+    expectNoBox(*app);
+    expectOptionsPage(*app, 1);
+    EXPECT_EQ(app->text(L"Memo2"), L"\r\n\r\n");
+    EXPECT_FALSE(folderExists(installFolderBelow(tree.path())));
+
+    // Elsewhere Enter still presses "install".
+    for (int i = 0; i < 20 && focusedControl(*app) != L"edCADPath"; ++i) pressTab(*app);
+    ASSERT_EQ(focusedControl(*app), L"edCADPath");
+    pressKey(*app, VK_RETURN);
+    auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+    ASSERT_TRUE(question);
+    app->press(*question, kNo);
+}
+
 // Space keeps pressing a focused button and ticking a focused check box.
 TEST(WizardKeyboard, SpaceStillTicksAndPresses) {
     auto app = launchWizard(1);

@@ -132,15 +132,27 @@ TEST_F(WizardLowDiskSpace, EveryStepStopsWithMessage12AndCanBeRetried) {
 }
 
 // A folder that the run would create on the small volume is judged by that
-// volume, not waved through because the folder cannot be asked yet.
+// volume on the options page, not waved through because the folder cannot be
+// asked yet. On the licence page it passes, as it always did: only the
+// options page lets the user choose another drive.
 TEST_F(WizardLowDiskSpace, AFolderNotYetMadeIsJudgedByTheVolumeItWouldGoOn) {
+    TempTree tree(L"wizard-low-space-new");
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     std::wstring notYetMade = volume_->windowsPath() + L"new\\deeper\\";
     app->setText(L"edProgramPath", notYetMade);
     clickAndSettle(*app, L"cbAgree");
+    clickAndSettle(*app, L"btnOK");
+    expectNoBox(*app);
+    expectOptionsPage(*app, 1);
+    app->setText(L"edCADPath", tree.file(L"icad.exe"));
     app->click(L"btnOK");
-    expectLowSpaceBox(*app);
-    expectLicencePage(*app, true);
+    // The amount's decimal separator is EveryStepStopsWithMessage12AndCanBeRetried's.
+    auto box = app->waitForMessageBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(narrow(box->text.substr(0, box->text.size() - 3)), narrow(msg(12) + L"12"));
+    EXPECT_EQ(narrow(box->text.substr(box->text.size() - 2)), "30");
+    app->press(*box, kOK);
+    expectOptionsPage(*app, 1);
     EXPECT_FALSE(folderExists(notYetMade));
 }

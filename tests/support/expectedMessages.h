@@ -99,6 +99,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {47, L"Cancel", L"Abbrechen"},
         {48, L"---> removed : ", L"---> entfernt : "},
         {49, L"---> will be removed at the next restart : ", L"---> wird beim n\u00e4chsten Neustart entfernt : "},
+        {50, L"installing Arvex, please wait ...", L"Arvex wird installiert, bitte warten ..."},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;
@@ -108,7 +109,7 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
     return table;
 }
 
-// Message `number` (1 to 39, 43 to 49) in English or German.
+// Message `number` (1 to 39, 43 to 50) in English or German.
 inline std::wstring expectedMessage(int number, bool german) {
     const ExpectedMessage& m = expectedMessages().at(number);
     return german ? m.german : m.english;

@@ -21,6 +21,7 @@ std::vector<int> expectedNumbers() {
     numbers.push_back(43);                                 // a folder that is a link
     numbers.push_back(44);  // a ".local" beside the program
     for (int n = 45; n <= 49; ++n) numbers.push_back(n);  // a file in use, and files left over
+    numbers.push_back(50);                                 // the status bar during the run
     for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
     for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
     return numbers;
@@ -70,11 +71,11 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     EXPECT_EQ(stringRes[6], L"back");
 }
 
-// Every text of messages 1 to 39 and 43 to 49, blanks, line breaks and
+// Every text of messages 1 to 39 and 43 to 50, blanks, line breaks and
 // umlauts included: callers concatenate them with paths and numbers without
 // separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 46u);
+    ASSERT_EQ(expectedMessages().size(), 47u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -110,7 +111,7 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
 
 TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 60u);
+    ASSERT_EQ(expected.size(), 61u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);

@@ -489,6 +489,21 @@ TEST_F(InstallRunTest, AnEmptyCadPathGivesAnEmptyCadAppLine) {
     expectTextFiles(f);
 }
 
+// A CAD path taken after the question with control characters in it (a
+// pasted tab or line break) loses them: the settings file keeps its lines.
+TEST_F(InstallRunTest, ControlCharactersOfTheCadPathNeverReachTheSettingsFile) {
+    const std::wstring cad = request.cadPath;
+    const size_t cut = cad.rfind(L'\\') + 1;
+    for (const std::wstring& taken : {cad.substr(0, cut) + L"\t" + cad.substr(cut), L"\r\n" + cad + L"\n",
+                                      cad.substr(0, cut) + L"\x1F\r" + cad.substr(cut)}) {
+        SCOPED_TRACE(narrow(taken));
+        freshFolders();
+        request.cadPath = taken;
+        EXPECT_EQ(runInstallationInto(f, request, reporter).result, InstallResult::installed);
+        EXPECT_EQ(readFileBytes(f.documents + L"arvex.ini"), documentsIni(ansi(cad)));
+    }
+}
+
 // A special folder that comes back as a lone backslash is reported as a
 // folder that cannot be made and is never turned into a folder under the
 // root of the current drive.

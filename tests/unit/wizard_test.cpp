@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "install/uninstallRecord.h"
+#include "lang/catalogue.h"
 #include "lang/languageTables.h"
 #include "system/Helper.h"
 #include "testSupport.h"
@@ -19,7 +21,7 @@ struct TmainDlgControls {
     explicit TmainDlgControls(TmainDlg& f)
         : edProgramPath(f.edProgramPath), edCADPath(f.edCADPath), cbAgree(f.cbAgree), btnOK(f.btnOK),
           cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall),
-          btnGetInstallFolder(f.btnGetInstallFolder) {}
+          btnGetInstallFolder(f.btnGetInstallFolder), Memo2(f.Memo2), StatusBar1(f.StatusBar1) {}
     TEdit* edProgramPath;
     TEdit* edCADPath;
     TCheckBox* cbAgree;
@@ -27,6 +29,8 @@ struct TmainDlgControls {
     TCheckBox* cbInstallForAllUsers;
     TCheckBox* cbStartProgAfterInstall;
     TButton* btnGetInstallFolder;
+    TMemo* Memo2;
+    TStatusBar* StatusBar1;
 };
 
 namespace {
@@ -351,6 +355,131 @@ TEST_F(WizardForm, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
     std::wstring asked = freeSpace::asked[0];
     EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
     EXPECT_EQ(narrow(controls(form).edProgramPath->Text().substr(0, asked.size())), narrow(asked));
+}
+
+// The boxes a handler shows, answered OK without opening.
+namespace boxes {
+std::vector<std::wstring> shown;
+int record(const UnicodeString& message, TMsgDlgType, TMsgDlgButtons) {
+    shown.push_back(message);
+    return mrOk;
+}
+}  // namespace boxes
+
+struct BoxSeam {
+    BoxSeam() {
+        boxes::shown.clear();
+        messageDlgHook = boxes::record;
+    }
+    ~BoxSeam() { messageDlgHook = nullptr; }
+};
+
+// The platform's answer for a folder that does not exist is a failure; the
+// existing ones are on a nearly full drive.
+double nearlyFullDrive(UnicodeString path) {
+    freeSpace::asked.push_back(path);
+    return DirectoryExists(path) ? 5.0 : -1.0;
+}
+
+// A user without administrator rights whose default folder (beside program
+// files, not made yet) is on a nearly full drive: "continue" lets it pass as
+// it always did, so that the options page, where another folder can be
+// chosen, is reached; "install" asks the nearest existing folder and refuses.
+TEST_F(WizardForm, ANearlyFullDriveOfTheDefaultFolderStillReachesTheOptionsPage) {
+    FreeSpaceSeam seam;
+    wizardPlatform.getFreeDiskSpaceMB = nearlyFullDrive;
+    BoxSeam boxSeam;
+    TmainDlg form;
+    form.privileges = 0;
+    form.FormShow(&form);
+    ASSERT_FALSE(DirectoryExists(controls(form).edProgramPath->Text()));
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
+    EXPECT_EQ(form.step, 2);
+    EXPECT_TRUE(boxes::shown.empty()) << narrow(boxes::shown.empty() ? L"" : boxes::shown[0]);
+
+    form.btnOKClick(controls(form).btnOK);
+    EXPECT_EQ(form.step, 2);
+    ASSERT_EQ(boxes::shown.size(), 1u);
+    EXPECT_EQ(narrow(boxes::shown[0]), narrow(stringRes[msgNotEnoughDiskSpace] + L"5.00"));
+}
+
+// ---- the log pane while the run goes on ------------------------------------
+
+// Every look at the pane's clock is 100 ms later: a slow PC, on which each
+// step of the run takes that long.
+namespace slowClock {
+DWORD now = 0;
+DWORD WINAPI tick() { return now += 100; }
+}  // namespace slowClock
+
+// Looks at the form each time the run logs a line, before its next step:
+// the pane holds every line so far and has painted them, and the status bar
+// says that the installation runs.
+struct PaneWatch : InstallReporter {
+    TMemo* pane = nullptr;
+    TStatusBar* status = nullptr;
+    std::wstring expected;
+    int lines = 0;
+    void clearLog() override {}
+    void logLine(const UnicodeString& line) override {
+        ++lines;
+        expected += line + L"\r\n";
+        SCOPED_TRACE(narrow(line));
+        EXPECT_EQ(narrow(pane->Text()), narrow(expected));
+        EXPECT_FALSE(GetUpdateRect(pane->Handle(), nullptr, FALSE)) << "not painted yet";
+        EXPECT_EQ(narrow(status->Text()), narrow(stringRes[msgInstallationRunning]));
+        EXPECT_FALSE(GetUpdateRect(status->Handle(), nullptr, FALSE)) << "status not painted yet";
+    }
+    void error(const UnicodeString&) override {}
+    void summary(const UnicodeString&) override {}
+};
+
+// The shell's folders of the run, each a folder of its own below the test's.
+namespace paneShell {
+std::wstring root;
+UnicodeString folder(int csidl) {
+    std::wstring path = root + L"shell-" + std::to_wstring(csidl) + L"\\";
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+}
+}  // namespace paneShell
+
+TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
+    const std::wstring root = freshTempDir(L"pane-run");
+    writeFileBytes(root + L"icad.exe", "x");
+    paneShell::root = root;
+    installSpecialFolder = paneShell::folder;
+    memoClock = slowClock::tick;
+    iniErrorReport = [](const UnicodeString&) {};
+    BoxSeam boxSeam;
+    {
+        TmainDlg form;
+        form.privileges = 1;
+        form.FormShow(&form);
+        ShowWindow(form.Handle(), SW_SHOW);
+        controls(form).cbAgree->SetChecked(true);
+        form.btnOKClick(controls(form).btnOK);
+        ASSERT_EQ(form.step, 2);
+        ASSERT_TRUE(IsWindowVisible(controls(form).Memo2->Handle()));
+        controls(form).edProgramPath->SetText(root + L"programs");
+        controls(form).edCADPath->SetText(root + L"icad.exe");
+        PaneWatch watch;
+        watch.pane = controls(form).Memo2;
+        watch.status = controls(form).StatusBar1;
+        wizardLogCopy = &watch;
+        EXPECT_TRUE(form.installProgram());
+        wizardLogCopy = nullptr;
+        EXPECT_EQ(watch.lines, 20);
+        // The summary box stands over a finished run.
+        EXPECT_EQ(narrow(controls(form).StatusBar1->Text()), "");
+        ASSERT_EQ(boxes::shown.size(), 1u);
+        EXPECT_EQ(narrow(boxes::shown[0]), narrow(stringRes[msgInstalledSuccessfully]));
+    }
+    memoClock = &GetTickCount;
+    iniErrorReport = showIniErrorBox;
+    installSpecialFolder = getSpecialFolderPath;
+    removeTree(root);
 }
 
 // ---- a typed folder in the folder dialog -----------------------------------
