@@ -51,25 +51,30 @@ bool processTokenElevated(DWORD pid) {
            elevation.TokenIsElevated != 0;
 }
 
-// The desktop's window of the running shell, as the shell's window list
-// knows it; null without one.
-HWND desktopShellWindow() {
-    if (HWND shell = GetShellWindow()) return shell;
-    ComApartment com;
+// The desktop's entry in the running shell's window list: its window and
+// its dispatch object. False without one. The caller holds the apartment.
+bool findShellDesktop(long& hwnd, ComRef<IDispatch>& desktop) {
     ComRef<IShellWindows> windows;
     if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
-        return nullptr;
+        return false;
     VARIANT location;
     VariantInit(&location);
     location.vt = VT_I4;
     location.lVal = CSIDL_DESKTOP;
     VARIANT empty;
     VariantInit(&empty);
+    return windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+                                 reinterpret_cast<IDispatch**>(desktop.out())) == S_OK;
+}
+
+// The desktop's window of the running shell, as the shell's window list
+// knows it; null without one.
+HWND desktopShellWindow() {
+    if (HWND shell = GetShellWindow()) return shell;
+    ComApartment com;
     long hwnd = 0;
     ComRef<IDispatch> desktop;
-    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
-                              reinterpret_cast<IDispatch**>(desktop.out())) != S_OK)
-        return nullptr;
+    if (!findShellDesktop(hwnd, desktop)) return nullptr;
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd));
 }
 
@@ -104,21 +109,9 @@ private:
 bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                             int show) {
     ComApartment com;
-    ComRef<IShellWindows> windows;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
-        return false;
-    VARIANT location;
-    VariantInit(&location);
-    location.vt = VT_I4;
-    location.lVal = CSIDL_DESKTOP;
-    VARIANT empty;
-    VariantInit(&empty);
     long hwnd = 0;
     ComRef<IDispatch> desktop;
-    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
-                              reinterpret_cast<IDispatch**>(desktop.out())) != S_OK ||
-        !desktop.get())
-        return false;
+    if (!findShellDesktop(hwnd, desktop) || !desktop.get()) return false;
     ComRef<IServiceProvider> services;
     if (FAILED(desktop->QueryInterface(IID_IServiceProvider, services.out()))) return false;
     ComRef<IShellBrowser> browser;
