@@ -237,4 +237,14 @@ inline std::map<std::wstring, std::wstring> readRecord(const std::wstring& path)
     return out;
 }
 
+// A pixel of the screen, at a point of a control's client area.
+inline COLORREF pixelOf(HWND control, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(control, &p);
+    HDC screen = GetDC(nullptr);
+    COLORREF colour = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
 }  // namespace wiz

@@ -66,16 +66,6 @@ RECT onForm(App& app, const std::wstring& name) {
     return r;
 }
 
-// A pixel of the screen, at a point of a control's client area.
-COLORREF pixelOf(HWND control, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(control, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF colour = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return colour;
-}
-
 class Fonts {
 public:
     explicit Fonts(int dpi) {

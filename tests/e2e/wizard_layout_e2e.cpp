@@ -79,16 +79,6 @@ size_t position(const std::vector<std::wstring>& names, const std::wstring& name
     return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
-// A pixel of the screen, at a point of a control's client area.
-COLORREF pixelOf(HWND control, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(control, &p);
-    HDC screen = GetDC(nullptr);
-    COLORREF colour = GetPixel(screen, p.x, p.y);
-    ReleaseDC(nullptr, screen);
-    return colour;
-}
-
 }  // namespace
 
 TEST(WizardLayout, EveryControlSitsWhereTheTableSaysBeforeAndAfterAResize) {
