@@ -18,14 +18,14 @@
 #include "system/accountControl.h"
 #include "system/Helper.h"
 #include "system/windowsVersion.h"
-#include "system/Runelevated.h"
+#include "system/elevation.h"
 #include "system/SystemLibrary.h"
 #include "system/networkPath.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 #include "buildSettings.h"
 
 namespace {

@@ -36,7 +36,7 @@ private:
     bool linked_ = false;
     // Kept open for appending from the first line on: opening the file for
     // each line cost a quarter of an unattended run's own time.
-    UniqueSnapshotHandle file_;
+    UniqueFileHandle file_;
     bool failed_ = false;
 };
 

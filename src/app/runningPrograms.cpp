@@ -6,7 +6,7 @@
 
 #include "app/arvexInst.h"
 #include "lang/languageTables.h"
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/SysUtils.hpp"
 

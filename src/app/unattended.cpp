@@ -6,19 +6,19 @@
 
 #include "app/runningPrograms.h"
 #include "app/singleInstance.h"
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
 #include "system/Helper.h"
-#include "system/Mcreateprocess.h"
-#include "system/Runelevated.h"
+#include "system/startProgram.h"
+#include "system/elevation.h"
 #include "system/accountControl.h"
 #include "system/desktopShell.h"
 #include "system/networkPath.h"
 #include "system/windowsVersion.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "install/folderRights.h"
+#include "install/inflateStream.h"
 #include "install/interruptedRun.h"
 #include "install/replaceFiles.h"
 #include "install/shellLink.h"
 #include "install/textFiles.h"
-#include "install/Tzlibwrapper.h"
+#include "install/uninstallRecord.h"
 #include "lang/catalogue.h"
 #include "payload/payload.h"
 #include "system/ComHolders.h"

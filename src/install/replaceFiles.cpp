@@ -54,8 +54,8 @@ bool sameBytes(HANDLE fa, HANDLE fb) {
 }  // namespace
 
 bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
-    UniqueSnapshotHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    UniqueSnapshotHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle fa(CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle fb(CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!fa || !fb) return false;
     return sameBytes(fa.get(), fb.get());
 }
@@ -77,7 +77,7 @@ bool TFileReplacement::keepDatedCopy(const Entry& e) {
     // The database lies in a folder that every user may write. A name planted
     // there as a link to another file is moved aside with the others, but
     // never read or copied: its bytes must not reach a copy that user reads.
-    UniqueSnapshotHandle earlier(openPlainFile(e.target, GENERIC_READ, FILE_SHARE_READ));
+    UniqueFileHandle earlier(openPlainFile(e.target, GENERIC_READ, FILE_SHARE_READ));
     if (!earlier) {
         const DWORD error = GetLastError();
         if (error == kErrorPlantedLink) return true;
@@ -85,7 +85,7 @@ bool TFileReplacement::keepDatedCopy(const Entry& e) {
         return false;
     }
     {
-        UniqueSnapshotHandle fresh(openPlainFile(freshNameOf(e.target), GENERIC_READ, FILE_SHARE_READ));
+        UniqueFileHandle fresh(openPlainFile(freshNameOf(e.target), GENERIC_READ, FILE_SHARE_READ));
         if (fresh && sameBytes(earlier.get(), fresh.get())) return true;
     }
     SYSTEMTIME now;

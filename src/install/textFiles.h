@@ -1,7 +1,8 @@
-// The text files of the installation run: the two "arvex.ini" settings files,
-// the CAD program's start-up script "arvex.lsp" and the uninstall record.
-// Each is written whole to a temporary file beside it and moved over it, so
-// a failed write never leaves a cut-short file where a good one was.
+// The text files of the installation run: the two "arvex.ini" settings files
+// and the CAD program's start-up script "arvex.lsp" (the uninstall record is
+// in uninstallRecord.h). Each is written whole to a temporary file beside it
+// and moved over it, so a failed write never leaves a cut-short file where a
+// good one was.
 #pragma once
 #include <windows.h>
 
@@ -19,16 +20,6 @@ class InstallReporter;
 // next file is still written. Returns the number of files that failed.
 int writeSettingsFiles(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
                        bool allUsers, const UnicodeString& cadPath);
-
-// Sets the four keys of section "defaults" in installDir\unInstall.ini,
-// keeping everything else in the file; an empty value sets no key. The
-// record is changed in a temporary copy (a new file) that replaces it whole;
-// an earlier record that is a link or has a second name is not read, only
-// replaced. A temporary copy that cannot be made, a key that
-// cannot be written, or a value that does not read back as written, is shown
-// through the reporter. Returns 1 when the record is not as asked, else 0.
-int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
-                         const UnicodeString& startMenuPath, const UnicodeString& desktopLink);
 
 // The text as the ANSI code page can carry it: unchanged when it fits; else
 // the platform's short (8.3) form of the path when that fits, so that a

@@ -1,99 +1,82 @@
 #include "install/uninstallRecord.h"
 
-#include <windows.h>
+#include <utility>
 
+#include "install/iniSectionWriter.h"
+#include "install/installRun.h"
+#include "install/replaceFiles.h"
+#include "install/textFiles.h"
 #include "system/Handles.h"
-#include "vcl/Dialogs.hpp"
+#include "system/fileRetry.h"
+#include "system/safeFiles.h"
 
-void showIniErrorBox(const UnicodeString& message) { MessageDlg(message, mtError, mbOK, 0); }
-
-TIniErrorReport iniErrorReport = showIniErrorBox;
-
-namespace {
-
-bool hasByteOrderMark(const std::string& bytes) {
-    auto startsWith = [&](const char* mark, size_t n) {
-        return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0;
-    };
-    // UTF-16LE, UTF-16BE, UTF-8: the profile functions keep each of them.
-    return startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2) || startsWith("\xEF\xBB\xBF", 3);
-}
-
-bool writeAllAt0(HANDLE file, const std::string& bytes) {
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
-    DWORD written = 0;
-    if (!bytes.empty() &&
-        (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-         written != bytes.size()))
-        return false;
-    return SetEndOfFile(file) != FALSE;
-}
-
-// Profile files are small; anything larger is left as it is.
-const LONGLONG kMaxConvertedSize = 16 * 1024 * 1024;
-
-// Turns the profile file into UTF-16LE with a byte-order mark, its content
-// unchanged as the profile functions read it (ANSI code page); a missing file
-// is created holding the mark alone. Best effort: when this fails, the write
-// that follows behaves as it would have without it, and reports its own error.
-void makeUnicodeProfile(const UnicodeString& fileName) {
-    // A name without a folder means the Windows folder to the profile
-    // functions but the current folder to CreateFile: leave such files alone.
-    if (fileName.find_first_of(L"\\/") == UnicodeString::npos) return;
-    UniqueSnapshotHandle file(CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxConvertedSize) return;
-    std::string old(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    if (!old.empty() &&
-        (!ReadFile(file.get(), &old[0], static_cast<DWORD>(old.size()), &got, nullptr) ||
-         got != old.size()))
-        return;
-    if (hasByteOrderMark(old)) return;
-
-    UnicodeString text = fromAnsi(old);
-    std::string converted("\xFF\xFE", 2);
-    converted.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-    // A short write (disk full) must not leave half a file behind: put the
-    // old bytes back, which fit where they were.
-    if (!writeAllAt0(file.get(), converted)) writeAllAt0(file.get(), old);
-}
-
-}  // namespace
-
-TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName,
-                                                       const UnicodeString& section)
-    : TReadStringListFromIniFile(fileName, section, [](const UnicodeString& text) { iniErrorReport(text); }) {}
-
-TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section,
-                                                       std::function<void(const UnicodeString&)> report)
-    : section_(section), fileName_(fileName), report_(std::move(report)) {
-    if (fileName_.empty()) return;
-    try {
-        iniFile_.reset(new TIniFile(fileName_));
-    } catch (const EIniFileException& e) {
-        report_(e.Message);
+int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
+                         const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
+    const UnicodeString record = installDir + L"unInstall.ini";
+    const UnicodeString temp = freshNameOf(record);
+    const UnicodeString refused = L"In " + record + L" kann nicht geschrieben werden";
+    if (documents.empty() && installDir.empty() && startMenuPath.empty() && desktopLink.empty()) return 0;
+    // The profile functions merge into what is there: an earlier record's
+    // other sections and keys stay.
+    DWORD error = ERROR_SUCCESS;
+    deleteFileRetrying(temp, false, error);
+    // The installation folder may be one that other users write: only a
+    // plain record of one name is read (a planted link is not copied; the new
+    // record replaces its name), and the temporary copy is a new file of the
+    // run's own.
+    if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        UniqueFileHandle earlier(openPlainFile(record, GENERIC_READ, FILE_SHARE_READ));
+        error = GetLastError();
+        if (earlier ? !copyToNewFile(earlier.get(), temp, error) : error != kErrorPlantedLink) {
+            reporter.error(refused);
+            return 1;
+        }
     }
-}
-
-UnicodeString TReadStringListFromIniFile::readValue(const UnicodeString& key) const {
-    return iniFile_ ? iniFile_->ReadString(section_, key, UnicodeString()) : UnicodeString();
-}
-
-TReadStringListFromIniFile::~TReadStringListFromIniFile() = default;
-
-bool TReadStringListFromIniFile::writeValue(const UnicodeString& key, const UnicodeString& value) {
-    if (!iniFile_) return false;
-    if (!survivesAnsiCodePage(section_) || !survivesAnsiCodePage(key) ||
-        !survivesAnsiCodePage(value))
-        makeUnicodeProfile(fileName_);
-    try {
-        iniFile_->WriteString(section_, key, value);
-    } catch (const EIniFileException& e) {
-        report_(e.Message);
-        return false;
+    if (GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        UniqueFileHandle created(createNewFile(temp, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
+        if (!created) {
+            reporter.error(refused);
+            return 1;
+        }
     }
-    return true;
+    // The profile functions open the file by its name: while they work, this
+    // handle keeps anybody from exchanging it (it shares no deletion, and
+    // reads no data, so it stands in nobody's way to the bytes).
+    UniqueFileHandle pin(openPlainFile(temp, 0, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    if (!pin) {
+        reporter.error(refused);
+        return 1;
+    }
+    bool complete = true;
+    {
+        TReadStringListFromIniFile list(temp, L"defaults", [&](const UnicodeString&) { reporter.error(refused); });
+        const std::pair<const wchar_t*, const UnicodeString*> entries[] = {{L"documentsPath", &documents},
+                                                                           {L"programPath", &installDir},
+                                                                           {L"startMenuPath", &startMenuPath},
+                                                                           {L"desktopIcon", &desktopLink}};
+        for (const auto& [key, value] : entries) {
+            if (value->empty()) continue;
+            if (!list.writeValue(key, *value)) {
+                complete = false;
+            } else if (!survivesAnsiCodePage(*value) && list.readValue(key) != *value) {
+                // The Unicode fallback failed: the code page turned the value
+                // into a look-alike. (An ANSI-safe value is stored as given.)
+                reporter.error(refused);
+                complete = false;
+            }
+        }
+    }
+    // Wine's profile functions write the file back only when it is released.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
+    pin.reset();
+    if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
+    if (complete) flushFileToDisk(temp);
+    if (complete && !retryFileOperation(
+                        [&] { return MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
+                        error)) {
+        reporter.error(refused);
+        complete = false;
+    }
+    deleteFileRetrying(temp, true, error);
+    return complete ? 0 : 1;
 }

@@ -37,7 +37,7 @@ UnicodeString findExecutableForExtension(UnicodeString extension) {
     UnicodeString uniqueName = createTempFileName();
     FileRemover uniqueFile(uniqueName);
     UnicodeString probe = uniqueName + extension;
-    UniqueSnapshotHandle created(probeCreateFile(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    UniqueFileHandle created(probeCreateFile(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created) return UnicodeString();
     created.reset();

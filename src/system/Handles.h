@@ -51,7 +51,9 @@ private:
 
 // Process, thread, token and event handles.
 using UniqueHandle = BasicHandle<NullIsEmpty>;
-// Tool-help snapshots and files.
+// Files (CreateFileW), whose failure value is INVALID_HANDLE_VALUE, not null.
+using UniqueFileHandle = BasicHandle<InvalidIsEmpty>;
+// Tool-help snapshots fail the same way.
 using UniqueSnapshotHandle = BasicHandle<InvalidIsEmpty>;
 
 // A buffer that the platform allocated with LocalAlloc for us (FormatMessageW

@@ -10,7 +10,7 @@
 #include "system/ComHolders.h"
 #include "system/Handles.h"
 #include "system/Helper.h"
-#include "system/Mcreateprocess.h"
+#include "system/startProgram.h"
 
 namespace {
 

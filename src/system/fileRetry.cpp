@@ -61,7 +61,7 @@ Removal removeNowOrAtRestart(const std::wstring& path) {
 
 bool flushFileToDisk(const std::wstring& path) {
     // Read sharing only: a scanner that reads the file may look on meanwhile.
-    UniqueSnapshotHandle file;
+    UniqueFileHandle file;
     DWORD error = 0;
     if (!retryFileOperation(
             [&]() -> BOOL {

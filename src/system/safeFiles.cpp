@@ -51,7 +51,7 @@ bool isPlainSingleLinkFile(HANDLE file) {
 HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
                      SECURITY_ATTRIBUTES* rights) {
     // The check below reads the file's attributes, which the access must allow.
-    UniqueSnapshotHandle file(accessRightsApi.createFile(path.c_str(), access | FILE_READ_ATTRIBUTES, share, rights,
+    UniqueFileHandle file(accessRightsApi.createFile(path.c_str(), access | FILE_READ_ATTRIBUTES, share, rights,
                                                          CREATE_NEW, flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT,
                                                          nullptr));
     if (!file) return INVALID_HANDLE_VALUE;
@@ -74,7 +74,7 @@ HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWO
 }
 
 HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share) {
-    UniqueSnapshotHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+    UniqueFileHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) return INVALID_HANDLE_VALUE;
     if (!isPlainSingleLinkFile(file.get())) {
@@ -142,7 +142,7 @@ bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error) {
     }
     const DWORD attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    UniqueSnapshotHandle out(createNewFile(to, GENERIC_WRITE, 0, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+    UniqueFileHandle out(createNewFile(to, GENERIC_WRITE, 0, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
     if (!out) {
         error = GetLastError();
         return false;

@@ -11,7 +11,7 @@
 #include "system/ComHolders.h"
 #include "system/Helper.h"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "lang/catalogue.h"
 #include "system/Browser.h"
 #include "vcl/Dialogs.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 void openWebSite() {
     bool handlerKeyMissing = false;

@@ -8,9 +8,9 @@
 #include "system/Helper.h"
 #include "system/accessRights.h"
 #include "system/desktopShell.h"
-#include "system/Mcreateprocess.h"
+#include "system/startProgram.h"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 // Used when the platform cannot name the user, e.g. for a name of 100 or more
 // UTF-16 units: the default folder beside the program files folder still

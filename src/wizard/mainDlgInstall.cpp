@@ -1,10 +1,10 @@
 // The form's side of the installation run: the request from the options
 // page, the log pane and the message boxes as the run's reporter, and the
 // run's failures in errorCount.
-#include "install/Tzlibwrapper.h"
+#include "install/inflateStream.h"
 #include "install/installRun.h"
 #include "lang/catalogue.h"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 InstallReporter* wizardLogCopy = nullptr;
 

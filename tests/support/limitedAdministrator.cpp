@@ -3,7 +3,7 @@
 // administrator under user account control before the prompt. Wine's token
 // is always a full one, so this is the only way to reach the relaunch of an
 // unattended run end to end.
-#include "system/Runelevated.h"
+#include "system/elevation.h"
 
 namespace {
 

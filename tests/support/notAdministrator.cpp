@@ -2,7 +2,7 @@
 // administrator, as for a standard user. Wine's token is always an
 // administrator's, so this is the only way to run the wizard with privilege 0
 // end to end.
-#include "system/Runelevated.h"
+#include "system/elevation.h"
 
 namespace {
 

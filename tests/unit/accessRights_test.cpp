@@ -17,9 +17,9 @@
 #include "system/Helper.h"
 #include "system/accessRights.h"
 #include "testSupport.h"
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/commandLine.h"
 #include "app/unattended.h"
 #include "install/installRun.h"
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "lang/languageTables.h"
 #include "system/Browser.h"
 #include "system/Helper.h"

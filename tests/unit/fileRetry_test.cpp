@@ -43,9 +43,9 @@ protected:
     }
     std::wstring root;
     void (*previous)(DWORD) = nullptr;
-    static UniqueSnapshotHandle held;
+    static UniqueFileHandle held;
 };
-UniqueSnapshotHandle FileRetry::held;
+UniqueFileHandle FileRetry::held;
 
 // An operation that fails `failures` times with `error`, then succeeds.
 struct Failing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "install/installRun.h"
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "installedProduct.h"
 #include "lang/languageTables.h"
 #include "system/Helper.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 
 class OwnProcessesOnly {
 public:

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "install/Tzlibwrapper.h"
+#include "install/inflateStream.h"
 #include "install/installRun.h"
 #include "payload/payload.h"
 #include "payloadSources.h"

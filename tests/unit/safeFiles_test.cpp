@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/logFile.h"
-#include "install/Tzlibwrapper.h"
+#include "install/inflateStream.h"
 #include "install/installRun.h"
 #include "system/Handles.h"
 #include "system/safeFiles.h"
@@ -43,19 +43,19 @@ TEST_F(PlantedNames, AFreshFileTakesTheNameAndNeverTheLinkedFile) {
     const std::wstring planted = plant(L"arvex.ini.new");
     // Both names now lead to a file of two names: neither is opened.
     for (const std::wstring& path : {planted, victim_}) {
-        UniqueSnapshotHandle refused(openPlainFile(path, GENERIC_READ, FILE_SHARE_READ));
+        UniqueFileHandle refused(openPlainFile(path, GENERIC_READ, FILE_SHARE_READ));
         EXPECT_FALSE(refused);
         EXPECT_EQ(GetLastError(), kErrorPlantedLink);
     }
     {
-        UniqueSnapshotHandle fresh(createFreshFile(planted, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
+        UniqueFileHandle fresh(createFreshFile(planted, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
         ASSERT_TRUE(fresh);
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(fresh.get(), "ours", 4, &written, nullptr));
     }
     EXPECT_EQ(readFileBytes(planted), "ours");
     EXPECT_EQ(readFileBytes(victim_), kVictimBytes);
-    UniqueSnapshotHandle plain(openPlainFile(victim_, GENERIC_READ, FILE_SHARE_READ));
+    UniqueFileHandle plain(openPlainFile(victim_, GENERIC_READ, FILE_SHARE_READ));
     EXPECT_TRUE(plain);
 }
 
@@ -63,7 +63,7 @@ TEST_F(PlantedNames, AFreshFileTakesTheNameAndNeverTheLinkedFile) {
 // a file to write through.
 TEST_F(PlantedNames, ANameTakenAgainIsAFailure) {
     const std::wstring planted = plant(L"taken.bak");
-    UniqueSnapshotHandle file(createNewFile(planted, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
+    UniqueFileHandle file(createNewFile(planted, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL));
     EXPECT_FALSE(file);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
     EXPECT_EQ(readFileBytes(victim_), kVictimBytes);
@@ -72,7 +72,7 @@ TEST_F(PlantedNames, ANameTakenAgainIsAFailure) {
 TEST_F(PlantedNames, TheCopyOfAPlainFileKeepsItsBytesAndNeverOverwrites) {
     const std::wstring source = dir_ + L"TolvaDllDB.sqlite";
     ASSERT_TRUE(writeFileBytes(source, "the user's data"));
-    UniqueSnapshotHandle from(openPlainFile(source, GENERIC_READ, FILE_SHARE_READ));
+    UniqueFileHandle from(openPlainFile(source, GENERIC_READ, FILE_SHARE_READ));
     ASSERT_TRUE(from);
     DWORD error = 0;
     EXPECT_TRUE(copyToNewFile(from.get(), dir_ + L"copy.bak", error));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "system/SystemLibrary.h"
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 #include "testSupport.h"
 
 namespace {

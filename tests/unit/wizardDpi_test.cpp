@@ -12,7 +12,7 @@
 #include "lang/languageTables.h"
 #include "testSupport.h"
 #include "vcl/Scaling.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 #include "wizardLayout.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
 #include "system/Helper.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 // The form's controls, which only the wizard's own code reaches.
 struct TmainDlgControls {

@@ -1,4 +1,4 @@
-#include "system/Mcreateprocess.h"
+#include "system/startProgram.h"
 
 #include <windows.h>
 

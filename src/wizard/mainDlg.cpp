@@ -2,7 +2,7 @@
 // look and design-time state. Positions are in pixels of a 992 x 391 client
 // area; controls are created topmost first, so the order of creation below is
 // also their z-order.
-#include "wizard/mainDlgSrc.h"
+#include "wizard/mainDlg.h"
 
 #include "buildSettings.h"
 #include "lang/catalogue.h"

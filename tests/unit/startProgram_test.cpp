@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "system/Mcreateprocess.h"
+#include "system/startProgram.h"
 #include "handleCount.h"
 #include "testSupport.h"
 #include "traceCapture.h"

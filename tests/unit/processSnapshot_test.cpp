@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ownProcesses.h"
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 #include "testSupport.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST(ProcessList, OwnProcessIsListedInDeviceForm) {
     EXPECT_EQ(info.getOwnProcessId(), GetCurrentProcessId());
     std::wstring own = info.getProcessImageName(info.getOwnProcessId());
     EXPECT_EQ(own.rfind(L"\\Device\\", 0), 0u) << narrow(own);
-    EXPECT_TRUE(endsWith(own, L"\\procinfo_test.exe")) << narrow(own);
+    EXPECT_TRUE(endsWith(own, L"\\processSnapshot_test.exe")) << narrow(own);
     std::vector<std::wstring> list;
     ASSERT_TRUE(info.getProcessList(list));
     for (const auto& entry : list) EXPECT_EQ(entry.rfind(L"\\Device\\", 0), 0u) << narrow(entry);

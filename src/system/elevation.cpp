@@ -1,4 +1,4 @@
-#include "system/Runelevated.h"
+#include "system/elevation.h"
 
 #include <shlobj.h>
 

@@ -1,4 +1,4 @@
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 
 #include <tlhelp32.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "install/Tzlibwrapper.h"
+#include "install/inflateStream.h"
 #include "testSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/runningPrograms.h"
 #include "lang/languageTables.h"
 #include "ownProcesses.h"
-#include "system/Tprocinfosrc.h"
+#include "system/processSnapshot.h"
 #include "testSupport.h"
 #include "traceCapture.h"
 #include "vcl/SysUtils.hpp"

@@ -1,4 +1,4 @@
-#include "install/Tzlibwrapper.h"
+#include "install/inflateStream.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -68,7 +68,7 @@ namespace {
 
 // A C runtime stream over a file handle, which it then owns; empty (and the
 // handle closed) when that fails.
-FILE* streamOver(UniqueSnapshotHandle& file, int flags, const char* mode) {
+FILE* streamOver(UniqueFileHandle& file, int flags, const char* mode) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), flags);
     if (fd == -1) return nullptr;
     file.release();
@@ -86,7 +86,7 @@ int TZLibWrapper::inflateBufferToFile(const unsigned char* buffer, int size, con
     for (wchar_t c : tempPath)
         if (c != L'"') unquoted += c;
 
-    UniqueSnapshotHandle temp(createFreshFile(unquoted, GENERIC_READ | GENERIC_WRITE, 0,
+    UniqueFileHandle temp(createFreshFile(unquoted, GENERIC_READ | GENERIC_WRITE, 0,
                                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE));
     if (!temp) return Z_STREAM_ERROR;
     if (size < 0) return Z_ERRNO;
@@ -97,7 +97,7 @@ int TZLibWrapper::inflateBufferToFile(const unsigned char* buffer, int size, con
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(temp.get(), zero, nullptr, FILE_BEGIN)) return Z_ERRNO;
 
-    UniqueSnapshotHandle out(createFreshFile(dest, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL));
+    UniqueFileHandle out(createFreshFile(dest, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL));
     if (!out) return Z_STREAM_ERROR;
     CFile in(streamOver(temp, _O_RDONLY | _O_BINARY, "rb"));
     CFile outFile(streamOver(out, _O_WRONLY | _O_BINARY, "wb"));

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "install/uninstallRecord.h"
+#include "install/iniSectionWriter.h"
 #include "profileReader.h"
 #include "testSupport.h"
 

@@ -14,6 +14,7 @@
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "install/textFiles.h"
+#include "install/uninstallRecord.h"
 #include "lang/languageTables.h"
 #include "system/Handles.h"
 #include "system/fileRetry.h"
@@ -72,7 +73,7 @@ BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
 // The waits for a file in use take no time here; each is counted, and the
 // handle `releaseAt` is closed at that pause (0: never).
 int pauses = 0, releaseAt = 0;
-UniqueSnapshotHandle* releasing = nullptr;
+UniqueFileHandle* releasing = nullptr;
 void countPause(DWORD) {
     if (++pauses == releaseAt && releasing) releasing->reset();
 }
@@ -196,7 +197,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
         prepare(r);
         const auto before = snapshot(root);
         {
-            UniqueSnapshotHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            UniqueFileHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(held.valid());
             EXPECT_FALSE(r.replaceAll());
         }
@@ -219,7 +220,7 @@ TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
     TFileReplacement r(reporter);
     prepare(r);
     replaceMoveFile = MoveFileExW;
-    UniqueSnapshotHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
     releasing = &held;
     releaseAt = 3;
@@ -235,7 +236,7 @@ TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
 // often as it answers "try again"; "give up" rolls back.
 struct Asking : Recorder {
     std::vector<bool> answers;
-    UniqueSnapshotHandle* held = nullptr;
+    UniqueFileHandle* held = nullptr;
     bool retryFileInUse(const UnicodeString& text) override {
         events.push_back(L"retry? " + text);
         const bool again = events.size() <= answers.size() && answers[events.size() - 1];
@@ -263,7 +264,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
         TFileReplacement r(asking);
         prepare(r);
         const auto before = snapshot(root);
-        UniqueSnapshotHandle held(
+        UniqueFileHandle held(
             CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
         if (row.replaced) asking.held = &held;
@@ -438,7 +439,7 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     const auto before = snapshot(root);
     InstallOutcome outcome;
     {
-        UniqueSnapshotHandle held(
+        UniqueFileHandle held(
             CreateFileW((f.installDir + L"Arvex.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
         outcome = runInstallationInto(f, request, reporter);
