@@ -181,39 +181,48 @@ InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& r
     return runInstallationInto(installFoldersFor(request), request, reporter);
 }
 
-InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
-                                   InstallReporter& reporter) {
+namespace {
+
+// One run as its steps see it: where it writes, what was asked, whom it
+// tells, and what it has done so far.
+struct Run {
+    const InstallFolders& f;
+    const InstallRequest& request;
+    InstallReporter& reporter;
     InstallOutcome outcome;
-    outcome.installDir = f.installDir;
-    reporter.clearLog();
+    // The folders this run makes: a run that installs nothing removes those
+    // that it leaves empty.
+    std::vector<UnicodeString> madeFolders;
+};
 
-    if (!payloadIntact()) {
-        reporter.logLine(stringRes[msgSetupFileDamaged]);
-        reporter.error(stringRes[msgSetupFileDamaged]);
-        outcome.failures = 1;
-        outcome.result = InstallResult::setupFileDamaged;
-        reporter.summary(stringRes[msgInstalledWithErrors]);
-        return outcome;
-    }
+// A run that must write nothing: the reason logged and shown, one failure.
+void refuse(Run& run, const UnicodeString& text, InstallResult result) {
+    run.reporter.logLine(text);
+    run.reporter.error(text);
+    run.outcome.failures = 1;
+    run.outcome.result = result;
+}
 
-    // A folder that another user made a link to some other place: the run
-    // writes nothing through it and fails as for a folder it cannot write.
-    const UnicodeString linked = linkedFolderOf(f);
-    if (!linked.empty()) {
-        reporter.logLine(stringRes[msgFolderIsLink] + linked);
-        reporter.error(stringRes[msgFolderIsLink] + linked);
-        outcome.failures = 1;
-        outcome.result = InstallResult::folderNotWritable;
-        reporter.summary(stringRes[msgInstalledWithErrors]);
-        return outcome;
-    }
+bool checkPayload(Run& run) {
+    if (payloadIntact()) return true;
+    refuse(run, stringRes[msgSetupFileDamaged], InstallResult::setupFileDamaged);
+    return false;
+}
 
-    // Before anything is written: what a run that was cut short left.
-    repairInterruptedRun(f, reporter);
+// A folder that another user made a link to some other place: the run
+// writes nothing through it and fails as for a folder it cannot write.
+bool checkFolderLinks(Run& run) {
+    const UnicodeString linked = linkedFolderOf(run.f);
+    if (linked.empty()) return true;
+    refuse(run, stringRes[msgFolderIsLink] + linked, InstallResult::folderNotWritable);
+    return false;
+}
 
-    // A folder that cannot be made has been reported; its files fail later.
-    // One that the shell could not supply is reported the same way but never
-    // made: it would land under the root of the current drive.
+// A folder that cannot be made has been reported; its files fail later.
+// One that the shell could not supply is reported the same way but never
+// made: it would land under the root of the current drive.
+void makeFolders(Run& run) {
+    const InstallFolders& f = run.f;
     const struct {
         UnicodeString path;
         bool missing;
@@ -221,117 +230,156 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
     } folders[] = {{f.installDir + L"support\\", false, true},
                    {f.documents, f.documentsMissing, true},
                    {f.startMenu, f.startMenuMissing, true},
-                   {ExtractFilePath(f.desktopLink), f.desktopMissing && request.desktopIcon, false}};
-    // The folders this run makes: a run that installs nothing removes those
-    // that it leaves empty.
-    std::vector<UnicodeString> madeFolders;
+                   {ExtractFilePath(f.desktopLink), f.desktopMissing && run.request.desktopIcon, false}};
     for (const auto& folder : folders) {
         if (folder.missing) {
-            reporter.error(stringRes[msgFolderNotCreated] + folder.path + stringRes[msgRestartAsAdministrator]);
-            ++outcome.failures;
+            run.reporter.error(stringRes[msgFolderNotCreated] + folder.path + stringRes[msgRestartAsAdministrator]);
+            ++run.outcome.failures;
         } else if (folder.make) {
-            for (const UnicodeString& level : missingLevels(folder.path)) madeFolders.push_back(level);
+            for (const UnicodeString& level : missingLevels(folder.path)) run.madeFolders.push_back(level);
             // The installation folder's own levels, where the caller has
             // not made them yet, take their rights here.
             const std::wstring rights = &folder == &folders[0] ? installFolderRights(f) : std::wstring();
-            if (!makeInstallFolder(folder.path, reporter, rights)) ++outcome.failures;
+            if (!makeInstallFolder(folder.path, run.reporter, rights)) ++run.outcome.failures;
         }
     }
-    auto removeMadeFolders = [&] {
-        std::sort(madeFolders.begin(), madeFolders.end(),
-                  [](const UnicodeString& a, const UnicodeString& b) { return a.size() > b.size(); });
-        for (const UnicodeString& folder : madeFolders) RemoveDirectoryW(folder.c_str());
-    };
+}
 
-    // Each file is inflated beside its target, never over it; the targets
-    // are replaced only when all seven are there.
-    TZLibWrapper zlib;
-    TFileReplacement replacement(reporter);
+void removeMadeFolders(Run& run) {
+    std::vector<UnicodeString>& made = run.madeFolders;
+    std::sort(made.begin(), made.end(),
+              [](const UnicodeString& a, const UnicodeString& b) { return a.size() > b.size(); });
+    for (const UnicodeString& folder : made) RemoveDirectoryW(folder.c_str());
+}
+
+// The temporary names an earlier extraction may have left.
+void clearLeftovers(const InstallFolders& f) {
     for (const TPayloadEntry& e : payloadEntries) {
         if (e.target == TPayloadTarget::installFolder || !f.documentsMissing) {
             DeleteFileW(tempPathOf(e, f));
             DeleteFileW(freshNameOf(ChangeFileExt(tempPathOf(e, f), L"")).c_str());
         }
     }
+}
 
-    bool extracted = true;
+// Each file is inflated beside its target, never over it; the targets are
+// replaced only when all seven are there. False at the first that fails.
+bool extractAll(Run& run, TFileReplacement& replacement) {
+    TZLibWrapper zlib;
     for (const TPayloadEntry& e : payloadEntries) {
-        const UnicodeString tempPath = tempPathOf(e, f);
+        const UnicodeString tempPath = tempPathOf(e, run.f);
         const UnicodeString target = ChangeFileExt(tempPath, L"");
-        const bool noFolder = e.target == TPayloadTarget::documentsFolder && f.documentsMissing;
+        const bool noFolder = e.target == TPayloadTarget::documentsFolder && run.f.documentsMissing;
         if (noFolder) {
             // Logged as a file that cannot be written, without writing it.
-            reporter.logLine(stringRes[msgCreatingFile] + target);
-            reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
+            run.reporter.logLine(stringRes[msgCreatingFile] + target);
+            run.reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
         } else {
             // The user's database may hold the user's data: an earlier one
             // that differs is kept beside it.
             replacement.add(target, e.target == TPayloadTarget::documentsFolder);
         }
-        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), reporter)) {
+        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter)) {
             if (!noFolder) DeleteFileW(tempPath);
-            ++outcome.failures;
-            extracted = false;
-            break;
+            ++run.outcome.failures;
+            return false;
         }
     }
+    return true;
+}
+
+// Puts the seven files in place, or, when the extraction or the replacement
+// failed, leaves the earlier ones and removes the folders the run made.
+bool replaceAll(Run& run, TFileReplacement& replacement, bool extracted) {
     if (!extracted) {
         replacement.discard();
-        removeMadeFolders();
-        outcome.result = InstallResult::folderNotWritable;
-    } else if (!replacement.replaceAll()) {
-        ++outcome.failures;
-        extracted = false;
-        removeMadeFolders();
-        outcome.result = InstallResult::rolledBack;
-        outcome.fileInUse = replacement.fileInUse();
+        removeMadeFolders(run);
+        run.outcome.result = InstallResult::folderNotWritable;
+        return false;
     }
+    if (!replacement.replaceAll()) {
+        ++run.outcome.failures;
+        removeMadeFolders(run);
+        run.outcome.result = InstallResult::rolledBack;
+        run.outcome.fileInUse = replacement.fileInUse();
+        return false;
+    }
+    return true;
+}
 
-    if (extracted) {
-        // A CAD path taken as it was typed after question 13 may hold a
-        // pasted tab or line break, which would split its line in the file.
-        outcome.failures += writeSettingsFiles(reporter, f.installDir, f.documents, f.allUsers,
-                                               withoutControlCharacters(request.cadPath));
+void writeSettings(Run& run) {
+    // A CAD path taken as it was typed after question 13 may hold a
+    // pasted tab or line break, which would split its line in the file.
+    run.outcome.failures += writeSettingsFiles(run.reporter, run.f.installDir, run.f.documents, run.f.allUsers,
+                                               withoutControlCharacters(run.request.cadPath));
+}
 
-        TShortcutCfg link;
-        link.name = productName;
-        link.target = f.installDir + productName + L".exe";
-        link.iconFile = link.target;
-        link.workingFolder = f.installDir;
-        link.description = companyName + L" " + productName + L" CAD software for ProgeCAD 2013";
-        link.hotkey = 0x0377;  // Ctrl+Shift+F8
-        link.showCommand = SW_SHOWNORMAL;
-        TWinShortCut shortcuts;
-        // Each link enters and leaves COM on its own; one apartment around
-        // all three keeps the shell's link object loaded between them.
-        ComApartment com;
-        if (request.desktopIcon)
-            linkInto(shortcuts, link, ExtractFilePath(f.desktopLink), f.desktopMissing, msgDesktopIconFailed,
-                     reporter, outcome.failures);
-        if (request.startMenuItems) {
-            linkInto(shortcuts, link, f.startMenu, f.startMenuMissing, msgStartMenuItemFailed, reporter,
-                     outcome.failures);
-            TShortcutCfg uninstaller = link;
-            uninstaller.target = f.installDir + L"ArvexUninst.exe";
-            uninstaller.name = L"uninstall";
-            uninstaller.workingFolder = L"c:\\";
-            uninstaller.iconFile = uninstaller.target;
-            linkInto(shortcuts, uninstaller, f.startMenu, f.startMenuMissing, msgUninstallerItemFailed, reporter,
-                     outcome.failures);
+void makeLinks(Run& run) {
+    const InstallFolders& f = run.f;
+    TShortcutCfg link;
+    link.name = productName;
+    link.target = f.installDir + productName + L".exe";
+    link.iconFile = link.target;
+    link.workingFolder = f.installDir;
+    link.description = companyName + L" " + productName + L" CAD software for ProgeCAD 2013";
+    link.hotkey = 0x0377;  // Ctrl+Shift+F8
+    link.showCommand = SW_SHOWNORMAL;
+    TWinShortCut shortcuts;
+    // Each link enters and leaves COM on its own; one apartment around
+    // all three keeps the shell's link object loaded between them.
+    ComApartment com;
+    if (run.request.desktopIcon)
+        linkInto(shortcuts, link, ExtractFilePath(f.desktopLink), f.desktopMissing, msgDesktopIconFailed,
+                 run.reporter, run.outcome.failures);
+    if (run.request.startMenuItems) {
+        linkInto(shortcuts, link, f.startMenu, f.startMenuMissing, msgStartMenuItemFailed, run.reporter,
+                 run.outcome.failures);
+        TShortcutCfg uninstaller = link;
+        uninstaller.target = f.installDir + L"ArvexUninst.exe";
+        uninstaller.name = L"uninstall";
+        uninstaller.workingFolder = L"c:\\";
+        uninstaller.iconFile = uninstaller.target;
+        linkInto(shortcuts, uninstaller, f.startMenu, f.startMenuMissing, msgUninstallerItemFailed, run.reporter,
+                 run.outcome.failures);
+    }
+}
+
+void writeRecord(Run& run) {
+    const InstallFolders& f = run.f;
+    // The uninstaller removes the program group it is given. The run made
+    // that group in any case, so it names the group even when no
+    // start-menu shortcut was asked for: never a bare "\" or a drive root.
+    // A folder the shell could not supply gets no entry (an empty value
+    // writes none): the uninstaller must not remove "\\Pelko ...".
+    run.outcome.failures +=
+        writeUninstallRecord(run.reporter, f.installDir, f.documents,
+                             f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
+                             f.desktopMissing ? UnicodeString() : f.desktopLink);
+}
+
+}  // namespace
+
+InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
+                                   InstallReporter& reporter) {
+    Run run{f, request, reporter, InstallOutcome(), {}};
+    run.outcome.installDir = f.installDir;
+    reporter.clearLog();
+    if (checkPayload(run) && checkFolderLinks(run)) {
+        // Before anything is written: what a run that was cut short left.
+        repairInterruptedRun(f, reporter);
+        makeFolders(run);
+        TFileReplacement replacement(reporter);
+        clearLeftovers(f);
+        const bool extracted = extractAll(run, replacement);
+        if (replaceAll(run, replacement, extracted)) {
+            writeSettings(run);
+            makeLinks(run);
+            writeRecord(run);
+            run.outcome.payloadInstalled = true;
+            run.outcome.result =
+                run.outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
         }
-        // The uninstaller removes the program group it is given. The run made
-        // that group in any case, so it names the group even when no
-        // start-menu shortcut was asked for: never a bare "\" or a drive root.
-        // A folder the shell could not supply gets no entry (an empty value
-        // writes none): the uninstaller must not remove "\\Pelko ...".
-        outcome.failures +=
-            writeUninstallRecord(reporter, f.installDir, f.documents,
-                                 f.startMenuMissing ? UnicodeString() : IncludeTrailingPathDelimiter(f.startMenu),
-                                 f.desktopMissing ? UnicodeString() : f.desktopLink);
-        outcome.payloadInstalled = true;
-        outcome.result = outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
     }
-
-    reporter.summary(stringRes[outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);
-    return outcome;
+    reporter.summary(stringRes[run.outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);
+    return run.outcome;
 }
