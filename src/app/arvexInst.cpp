@@ -16,7 +16,7 @@
 #include "lang/languageTables.h"
 #include "system/ComHolders.h"
 #include "system/accountControl.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "system/windowsVersion.h"
 #include "system/elevation.h"
 #include "system/SystemLibrary.h"

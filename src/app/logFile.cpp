@@ -7,7 +7,6 @@
 #include <string>
 
 #include "system/Handles.h"
-#include "system/Helper.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 

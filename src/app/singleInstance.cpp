@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "system/SystemLibrary.h"
 #include "system/accessRights.h"
 #include "system/desktopShell.h"

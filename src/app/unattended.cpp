@@ -9,7 +9,6 @@
 #include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
-#include "system/Helper.h"
 #include "system/startProgram.h"
 #include "system/elevation.h"
 #include "system/accountControl.h"

@@ -22,7 +22,7 @@
 #include "payload/payload.h"
 #include "system/ComHolders.h"
 #include "system/accessRights.h"
-#include "system/Helper.h"
+#include "system/specialFolders.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 

@@ -5,7 +5,7 @@
 #include <cwctype>
 
 #include "system/Handles.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "system/desktopShell.h"
 #include "vcl/Registry.hpp"
 #include "vcl/SysUtils.hpp"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "vcl/SysUtils.hpp"
 
 const AccessRightsApi realAccessRightsApi = {::CreateDirectoryW, ::CreateFileW};

@@ -9,7 +9,7 @@
 
 #include "system/ComHolders.h"
 #include "system/Handles.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "system/startProgram.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <shlobj.h>
 
 #include "system/Handles.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "vcl/Forms.hpp"
 
 const ElevationApi realElevationApi = {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "system/Handles.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 
 // Scanners usually let go within tens of milliseconds, so the first tries
 // come quickly; holds of a second and a half have been seen on new files,

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "system/Helper.h"
+#include "system/trace.h"
 #include "system/SystemLibrary.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "system/Handles.h"
-#include "system/Helper.h"
+#include "system/trace.h"
 
 namespace {
 

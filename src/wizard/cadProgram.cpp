@@ -9,7 +9,8 @@
 
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
-#include "system/Helper.h"
+#include "system/registryRead.h"
+#include "system/specialFolders.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
 

@@ -5,7 +5,9 @@
 
 #include "install/folderRights.h"
 #include "lang/catalogue.h"
-#include "system/Helper.h"
+#include "system/diskSpace.h"
+#include "system/registryRead.h"
+#include "system/specialFolders.h"
 #include "system/accessRights.h"
 #include "system/desktopShell.h"
 #include "system/startProgram.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "system/Helper.h"
+#include "system/trace.h"
 
 namespace {
 

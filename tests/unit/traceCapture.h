@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "system/Helper.h"
+#include "system/trace.h"
 
 class TraceCapture {
 public:
