@@ -238,6 +238,26 @@ TEST(Forms, DestroyingAFormWithNestedPanelsFaultsNowhere) {
     EXPECT_EQ(accessViolations, 0);
 }
 
+// A line goes to the end of the log whatever the user selected in it, and
+// takes nothing of the selection with it; so does the next one.
+TEST(Memo, LinesGoToTheEndWhereverTheSelectionIs) {
+    TForm form(L"TVclTestForm", L"test", 300, 200);
+    TMemo* memo = form.add<TMemo>(L"log", true, true);
+    const struct {
+        const char* what;
+        int from, to;
+    } rows[] = {{"caret at the start", 0, 0}, {"a word selected", 6, 11}, {"all selected", 0, -1},
+                {"caret at the end", -1, -1}};
+    for (const auto& row : rows) {
+        memo->Clear();
+        memo->addLine(L"first second");
+        SendMessageW(memo->Handle(), EM_SETSEL, row.from, row.to);
+        memo->addLine(L"third");
+        memo->addLine(L"fourth");
+        EXPECT_EQ(memo->Text(), L"first second\r\nthird\r\nfourth\r\n") << row.what;
+    }
+}
+
 }  // namespace
 
 // ---- the file dialog's start --------------------------------------------------
