@@ -12,6 +12,7 @@
 #include "system/safeFiles.h"
 
 BOOL(WINAPI* replaceMoveFile)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
+bool (*replaceFlush)(const std::wstring& path) = flushFileToDisk;
 
 UnicodeString freshNameOf(const UnicodeString& target) { return target + L".new"; }
 UnicodeString backupNameOf(const UnicodeString& target) { return target + L".old"; }
@@ -150,8 +151,12 @@ bool TFileReplacement::replaceAll() {
         }
     }
     // On the disk before any name changes: a crash after the renames must
-    // not find a new name over bytes that were never written.
-    for (const Entry& e : entries_) flushFileToDisk(freshNameOf(e.target));
+    // not find an earlier file replaced by bytes that were never written.
+    // A file with no earlier one puts nothing at stake (the cache writes it
+    // soon enough), and a first installation's flush of every file would
+    // cost as much as writing the payload.
+    for (const Entry& e : entries_)
+        if (e.attributes != INVALID_FILE_ATTRIBUTES) replaceFlush(freshNameOf(e.target));
     for (Entry& e : entries_) {
         const UnicodeString backup = backupNameOf(e.target);
         if (e.attributes != INVALID_FILE_ATTRIBUTES) {

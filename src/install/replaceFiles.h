@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ bool sameFileBytes(const UnicodeString& a, const UnicodeString& b);
 // can make any one of them fail.
 extern BOOL(WINAPI* replaceMoveFile)(LPCWSTR from, LPCWSTR to, DWORD flags);
 
+// The flush of a new file to the disk goes through this pointer
+// (flushFileToDisk otherwise), so that tests can see which files are flushed
+// and when.
+extern bool (*replaceFlush)(const std::wstring& path);
+
 class TFileReplacement {
 public:
     explicit TFileReplacement(InstallReporter& reporter) : reporter_(reporter) {}
@@ -43,7 +49,8 @@ public:
     // deleted): it may hold the user's data.
     void add(const UnicodeString& target, bool keepDatedCopy = false);
 
-    // Replaces every target, each new file flushed to the disk first. Every
+    // Replaces every target; a new file that takes the place of an earlier
+    // one is flushed to the disk before any name changes. Every
     // rename and deletion waits out a brief hold (system/fileRetry.h). On
     // success the backups are gone and true comes back. A file that stays in
     // use is logged and put to the reporter with the programs that hold it

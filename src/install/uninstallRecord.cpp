@@ -24,7 +24,8 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     // plain record of one name is read (a planted link is not copied; the new
     // record replaces its name), and the temporary copy is a new file of the
     // run's own.
-    if (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const bool earlierRecord = GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (earlierRecord) {
         UniqueFileHandle earlier(openPlainFile(record, GENERIC_READ, FILE_SHARE_READ));
         error = GetLastError();
         if (earlier ? !copyToNewFile(earlier.get(), temp, error) : error != kErrorPlantedLink) {
@@ -70,7 +71,8 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
     pin.reset();
     if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
-    if (complete) flushFileToDisk(temp);
+    // As the product files: flushed when it replaces an earlier record.
+    if (complete && earlierRecord) flushFileToDisk(temp);
     if (complete && !retryFileOperation(
                         [&] { return MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
                         error)) {

@@ -97,6 +97,7 @@ protected:
     void TearDown() override {
         fileRetryPause = previousPause;
         replaceMoveFile = MoveFileExW;
+        replaceFlush = flushFileToDisk;
         restartManagerApi = nullptr;
         shortPathName = GetShortPathNameW;
         removeTree(root);
@@ -163,6 +164,27 @@ TEST_F(ReplaceTest, AGoodReplacementLeavesOnlyTheNewFiles) {
     EXPECT_EQ(snapshot(root), expected);
     EXPECT_FALSE(GetFileAttributesW((root + L"b.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(reporter.log.empty());
+}
+
+// The flush protects earlier files: each new file that replaces one is on the
+// disk before any name changes (its target still holds the earlier bytes);
+// a file with no earlier one is left to the cache.
+std::vector<std::pair<std::wstring, std::string>> flushed;  // the new file, its target's bytes then
+bool recordingFlush(const std::wstring& path) {
+    const std::wstring target = path.substr(0, path.size() - 4);
+    flushed.push_back({path, GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : readFileBytes(target)});
+    return true;
+}
+
+TEST_F(ReplaceTest, OnlyNewFilesThatReplaceEarlierOnesAreFlushedBeforeTheRenames) {
+    flushed.clear();
+    replaceFlush = recordingFlush;
+    TFileReplacement r(reporter);
+    prepare(r);
+    EXPECT_TRUE(r.replaceAll());
+    const decltype(flushed) expected = {{freshNameOf(root + L"a.dll"), "earlier a"},
+                                        {freshNameOf(root + L"b.exe"), "earlier b"}};
+    EXPECT_EQ(flushed, expected);
 }
 
 // A target that another handle holds without sharing: named in the log and
