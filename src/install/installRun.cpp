@@ -237,8 +237,11 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
         }
     }
     auto removeMadeFolders = [&] {
-        std::sort(madeFolders.begin(), madeFolders.end(),
-                  [](const UnicodeString& a, const UnicodeString& b) { return a.size() > b.size(); });
+        // Deepest first, so that each folder is empty when its turn comes;
+        // sorted by insertion (a few levels), without the library's sort.
+        for (size_t i = 1; i < madeFolders.size(); ++i)
+            for (size_t j = i; j > 0 && madeFolders[j - 1].size() < madeFolders[j].size(); --j)
+                madeFolders[j - 1].swap(madeFolders[j]);
         for (const UnicodeString& folder : madeFolders) RemoveDirectoryW(folder.c_str());
     };
 
