@@ -247,8 +247,10 @@ void makeFolders(Run& run) {
 
 void removeMadeFolders(Run& run) {
     std::vector<UnicodeString>& made = run.madeFolders;
-    std::sort(made.begin(), made.end(),
-              [](const UnicodeString& a, const UnicodeString& b) { return a.size() > b.size(); });
+    // Deepest first, so that each folder is empty when its turn comes;
+    // sorted by insertion (a few levels), without the library's sort.
+    for (size_t i = 1; i < made.size(); ++i)
+        for (size_t j = i; j > 0 && made[j - 1].size() < made[j].size(); --j) made[j - 1].swap(made[j]);
     for (const UnicodeString& folder : made) RemoveDirectoryW(folder.c_str());
 }
 

@@ -292,11 +292,16 @@ bool TWinControl::showing() const {
 }
 
 void TWinControl::collectTabStops(std::vector<TWinControl*>& out) {
+    // Sorted by insertion, equal tab orders staying in creation order: a
+    // container has a handful of children, and the library's stable sort
+    // brought its merge code and buffer into the exe for them.
     std::vector<TWinControl*> ordered;
     for (auto& child : children_)
-        if (auto* win = dynamic_cast<TWinControl*>(child.get())) ordered.push_back(win);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+        if (auto* win = dynamic_cast<TWinControl*>(child.get())) {
+            auto at = ordered.end();
+            while (at != ordered.begin() && (*(at - 1))->TabOrder > win->TabOrder) --at;
+            ordered.insert(at, win);
+        }
     for (TWinControl* win : ordered) {
         if (!win->Visible() || !win->Enabled()) continue;
         if (!win->children_.empty()) win->collectTabStops(out);
@@ -327,6 +332,12 @@ TLabel::TLabel(TWinControl* parent, const wchar_t* name) : TControl(parent, name
 void TLabel::SetCaptionSized(const UnicodeString& text) {
     SetCaption(text);
     if (!AutoSize || !hwnd_) return;
+    // The form sets the catalogue's texts when it is made and again when it
+    // shows: a caption measured already, at this DPI and still at its size,
+    // is not measured and moved again.
+    if (text == sizedText_ && sizedDpi_ == dpi_ && design_.right - design_.left == sizedWidth_ &&
+        design_.bottom - design_.top == sizedHeight_)
+        return;
     HDC dc = GetDC(hwnd_);
     HGDIOBJ old = SelectObject(dc, vclFont(fontStyles_, dpi_));
     RECT r{0, 0, 0, 0};
@@ -336,6 +347,10 @@ void TLabel::SetCaptionSized(const UnicodeString& text) {
     const LONG height = std::max<LONG>(r.bottom, scaleToDpi(13, dpi_));
     design_.right = design_.left + r.right;
     design_.bottom = design_.top + height;
+    sizedText_ = text;
+    sizedDpi_ = dpi_;
+    sizedWidth_ = r.right;
+    sizedHeight_ = height;
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

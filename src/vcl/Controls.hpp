@@ -156,6 +156,12 @@ public:
     bool AutoSize = true;
     void SetCaptionSized(const UnicodeString& text);
     void changeDpi(int dpi) override;
+
+private:
+    // What SetCaptionSized measured last.
+    UnicodeString sizedText_;
+    int sizedDpi_ = 0;
+    LONG sizedWidth_ = -1, sizedHeight_ = -1;
 };
 
 class TShape : public TControl {

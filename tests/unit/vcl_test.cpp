@@ -6,6 +6,7 @@
 #include <cderr.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -256,6 +257,50 @@ TEST(Memo, LinesGoToTheEndWhereverTheSelectionIs) {
         memo->addLine(L"fourth");
         EXPECT_EQ(memo->Text(), L"first second\r\nthird\r\nfourth\r\n") << row.what;
     }
+}
+
+// Tab walks the tab order; controls with the same tab order go in the order
+// they were made, inside a panel too.
+TEST(Forms, TabStopsFollowTheTabOrderWithTiesInCreationOrder) {
+    TForm form(L"TVclTestForm", L"test", 300, 200);
+    const struct {
+        const wchar_t* name;
+        int tabOrder;
+    } boxes[] = {{L"a", 2}, {L"b", 0}, {L"c", 1}, {L"d", 0}, {L"e", 2}};
+    std::map<HWND, std::wstring> names;
+    TPanel* panel = form.add<TPanel>(L"panel");
+    panel->TabOrder = 1;
+    for (const auto& b : boxes) {
+        TCheckBox* box = panel->add<TCheckBox>(b.name);
+        box->TabOrder = b.tabOrder;
+        names[box->Handle()] = b.name;
+    }
+    TCheckBox* first = form.add<TCheckBox>(L"first");
+    first->TabOrder = 0;
+    names[first->Handle()] = L"first";
+    std::vector<TWinControl*> stops;
+    form.collectTabStops(stops);
+    std::wstring order;
+    for (TWinControl* stop : stops) order += names[stop->Handle()] + L" ";
+    EXPECT_EQ(narrow(order), "first b d c a e ");
+}
+
+// A label sized to its caption keeps that size when the same caption comes
+// again (the form sets its texts twice), and is sized again when its bounds
+// were set anew in between.
+TEST(Forms, ALabelGivenTheSameCaptionAfterNewBoundsIsSizedAgain) {
+    TForm form(L"TVclTestForm", L"test", 300, 200);
+    TLabel* label = form.add<TLabel>(L"label");
+    label->SetBounds(10, 10, 0, 13);
+    label->SetCaptionSized(L"A caption of some width");
+    const RECT sized = label->BoundsRect();
+    ASSERT_GT(sized.right - sized.left, 20);
+    label->SetCaptionSized(L"A caption of some width");
+    EXPECT_EQ(label->BoundsRect().right, sized.right);
+    label->SetBounds(10, 10, 0, 13);
+    label->SetCaptionSized(L"A caption of some width");
+    EXPECT_EQ(label->BoundsRect().right, sized.right);
+    EXPECT_EQ(label->BoundsRect().bottom, sized.bottom);
 }
 
 }  // namespace
