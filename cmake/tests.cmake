@@ -160,6 +160,7 @@ add_test(NAME exe.imports_and_manifest COMMAND ${CMAKE_SOURCE_DIR}/tests/harness
 add_test(NAME exe.check_refuses_unsafe_imports COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe-refusals)
 # Each source layer includes only itself and the layers below it.
 add_test(NAME source.layers COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-layers ${CMAKE_SOURCE_DIR}/src)
+add_test(NAME source.layers_refusals COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-layers-refusals)
 
 # The maker's release path: release configuration, signing, a signed install.
 include(cmake/releaseTests.cmake)

@@ -25,7 +25,7 @@
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
-#include "wizard/mainDlg.h"
+#include "wizard/wizardForm.h"
 #include "buildSettings.h"
 
 namespace {
@@ -36,16 +36,19 @@ UnicodeString formatInt(int value) {
     return buf;
 }
 
-bool probeSaysAdministrator() {
-    int elevationType = 3;  // TokenElevationTypeLimited
-    int isAdmin = 0;
-    int result = GetProcessElevation(&elevationType, &isAdmin);
-    return result != 0 && isAdmin != 0;
+// The probe of a first run on a version with user account control, traced.
+Elevation tracedProbe() {
+    traceLog(L"_tWinMain():call GetProcessElevation()", 0);
+    const Elevation e = probeElevation();
+    traceLog(e.administrator ? L"_tWinMain():GetProcessElevation() returned true"
+                             : L"_tWinMain():GetProcessElevation() returned false",
+             0);
+    return e;
 }
 
 }  // namespace
 
-void runSetup(int privileges) {
+void runSetup(int privileges, InstallReporter* logCopy) {
     traceLog(L"runSetup(): start, privileges = " + formatInt(privileges), 0);
     // The wizard's thread is a single-threaded COM apartment for its whole
     // life, as a VCL program that uses COM is: the special-folder queries,
@@ -56,8 +59,7 @@ void runSetup(int privileges) {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
         TStyleManager::TrySetStyle(L"Smokey Quartz Kamri", true);
-        Application->CreateForm(mainDlg);
-        mainDlg->privileges = privileges;
+        createWizardForm(privileges, logCopy);
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(e);
@@ -73,10 +75,6 @@ void runSetup(int privileges) {
 
 namespace {
 
-// The interactive first run handed over to its elevated copy and did not
-// wait: the copy writes on in the same log, and its exit code comes last.
-bool handedOver = false;
-
 // The wizard with this privilege value, once this process holds the guard
 // against a second setup; false, after its box, when another one runs.
 bool runGuardedSetup(int privileges, TLogFile& log) {
@@ -87,15 +85,15 @@ bool runGuardedSetup(int privileges, TLogFile& log) {
     }
     log.line(L"wizard with privilege value " + formatInt(privileges));
     LogReporter logCopy(log);
-    if (log.active()) wizardLogCopy = &logCopy;
-    runSetup(privileges);
-    wizardLogCopy = nullptr;
+    runSetup(privileges, log.active() ? &logCopy : nullptr);
     return true;
 }
 
 // The interactive start-up as it always was; a switch only adds the log
-// file, the usage box and the guard against a second setup.
-int runInteractive(const CommandLine& command, TLogFile& log) {
+// file, the usage box and the guard against a second setup. `handedOver`:
+// this process started the elevated copy and did not wait for it (the copy
+// writes on in the same log, and its exit code comes last).
+int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) {
     // First, as it always was: a watched program that runs refuses the start
     // before any switch counts.
     if (!checkRunningPrograms()) return -1;
@@ -110,51 +108,39 @@ int runInteractive(const CommandLine& command, TLogFile& log) {
 
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
     traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
-    int versionCode = getWindowsVersionCode();
-    if (!runningWindowsTakesRelaunchBranch(versionCode)) {
-        log.line(L"Windows version code " + formatInt(versionCode) + L": versions before user account control");
-        if (!runGuardedSetup(probeSaysAdministrator() ? 1 : 0, log)) return -1;
-    } else {
+    const int versionCode = getWindowsVersionCode();
+    if (runningWindowsTakesRelaunchBranch(versionCode)) {
         for (int i = 0; i < ParamCount(); ++i)
             traceLog(L"_tWinMain():_tWinMain start, ParamStr( " + formatInt(i) + L") = " + ParamStr(i), 0);
-        if (ParamCount() >= 1 && LowerCase(ParamStr(1)) == L"second") {
-            log.line(L"Windows version code " + formatInt(versionCode) + L": elevated copy (second)");
-            traceLog(L"_tWinMain():ENV_MUTEX exists -> second run", 0);
-            traceLog(L"_tWinMain():call runSetup()", 0);
-            if (!runGuardedSetup(1, log)) return -1;
+        traceLog(command.second ? L"_tWinMain():ENV_MUTEX exists -> second run"
+                                : L"_tWinMain():ENV_MUTEX does not exists -> first run",
+                 0);
+    }
+    const StartDecision start = decideStart(
+        command, versionCode, runningWindowsTakesRelaunchBranch(versionCode) ? tracedProbe : probeElevation);
+    log.line(startBranchLine(start));
+    if (start.relaunch) {
+        traceLog(L"_tWinMain():call runElevated()", 0);
+        // Without switches the copy's argument line is the five default
+        // words; switches (the log file) follow them.
+        const UnicodeString switches =
+            command.switches.empty() ? UnicodeString() : L"environ" + copySwitches(command, log.path());
+        log.line(L"elevation: administrator, starting the elevated copy");
+        // By its network name where it lies on a mapped drive: the
+        // elevated copy does not see the user's drive letters.
+        if (runElevated(universalPath(Application->ExeName()), L"", L"", L"", L"", switches)) {
+            log.line(L"elevation: the elevated copy runs the wizard; this process ends with 0");
+            handedOver = true;
         } else {
-            log.line(L"Windows version code " + formatInt(versionCode) + L": first run");
-            traceLog(L"_tWinMain():ENV_MUTEX does not exists -> first run", 0);
-            traceLog(L"_tWinMain():call GetProcessElevation()", 0);
-            if (probeSaysAdministrator()) {
-                traceLog(L"_tWinMain():GetProcessElevation() returned true", 0);
-                traceLog(L"_tWinMain():call runElevated()", 0);
-                // Without switches the copy's argument line is the five
-                // default words; switches (the log file) follow them.
-                UnicodeString switches;
-                if (!command.switches.empty()) {
-                    switches = copyParameters(command, log.path());
-                    switches = L"environ" + switches.substr(6);  // "second" is the first word already
-                }
-                log.line(L"elevation: administrator, starting the elevated copy");
-                // By its network name where it lies on a mapped drive: the
-                // elevated copy does not see the user's drive letters.
-                if (!runElevated(universalPath(Application->ExeName()), L"", L"", L"", L"", switches)) {
-                    traceLog(L"_tWinMain():runElevated() returned false", 0);
-                    traceLog(L"_tWinMain():call runSetup()", 0);
-                    log.line(L"elevation: the elevated copy was not started");
-                    if (!runGuardedSetup(0, log)) return -1;
-                } else {
-                    log.line(L"elevation: the elevated copy runs the wizard; this process ends with 0");
-                    handedOver = true;
-                }
-            } else {
-                traceLog(L"_tWinMain():GetProcessElevation() returned false", 0);
-                traceLog(L"_tWinMain():call runSetup()", 0);
-                log.line(L"elevation: not an administrator");
-                if (!runGuardedSetup(0, log)) return -1;
-            }
+            traceLog(L"_tWinMain():runElevated() returned false", 0);
+            traceLog(L"_tWinMain():call runSetup()", 0);
+            log.line(L"elevation: the elevated copy was not started");
+            if (!runGuardedSetup(start.privileges, log)) return -1;
         }
+    } else {
+        if (start.relaunchBranch) traceLog(L"_tWinMain():call runSetup()", 0);
+        if (start.relaunchBranch && !start.elevatedCopy) log.line(L"elevation: not an administrator");
+        if (!runGuardedSetup(start.privileges, log)) return -1;
     }
     traceLog(L"_tWinMain(): end", 0);
     return 0;
@@ -191,10 +177,11 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     log.start(logFilePathFor(command), command.second);
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
-    if (log.active() || command.unattended) logMessageBoxes(&log, command.unattended);
+    BoxLog boxes(log.active() || command.unattended ? &log : nullptr, command.unattended);
+    bool handedOver = false;
     const int code = !redirection.empty() ? refuseDllRedirection(redirection, command)
                      : command.unattended   ? runUnattendedCaught(command, log)
-                                            : runInteractive(command, log);
+                                            : runInteractive(command, log, handedOver);
     if (!handedOver)
         log.line(L"exit code " + formatInt(code) +
                  (log.failed() ? L" (some lines of this log could not be written)" : L""));

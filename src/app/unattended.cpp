@@ -17,7 +17,6 @@
 #include "system/windowsVersion.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/SysUtils.hpp"
-#include "wizard/mainDlg.h"
 
 namespace {
 
@@ -27,10 +26,8 @@ UnicodeString number(long value) {
     return buf;
 }
 
-TLogFile* boxLog = nullptr;
-bool boxAnswer = false;
-
-int logBox(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgDlgType type,
+           TMsgDlgButtons buttons) {
     const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
                         : type == mtWarning ? L"warning" : L"confirmation";
     if (!boxAnswer) {
@@ -40,11 +37,6 @@ int logBox(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons button
     const bool yes = (buttons & mbYes) != 0;
     if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message + (yes ? L" -> Yes" : L""));
     return yes ? mrYes : mrOk;
-}
-
-TLogFile* iniLog = nullptr;
-void logIniError(const UnicodeString& message) {
-    if (iniLog) iniLog->line(L"box (error): " + message);
 }
 
 UnicodeString withValue(const UnicodeString& argument, const UnicodeString& value) {
@@ -57,25 +49,6 @@ UnicodeString lowerName(const UnicodeString& argument) {
     for (auto& c : name)
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
     return name;
-}
-
-// A limited token whose linked token is an administrator's: the run needs
-// the elevated copy.
-struct Elevation {
-    bool administrator = false;
-    bool limited = false;
-};
-
-Elevation probeElevation() {
-    // 0, not 3: a token without an elevation type (no user account control)
-    // must not count as a limited one.
-    int elevationType = 0;
-    int isAdmin = 0;
-    int result = GetProcessElevation(&elevationType, &isAdmin);
-    Elevation e;
-    e.administrator = result != 0 && isAdmin != 0;
-    e.limited = elevationType == 3;  // TokenElevationTypeLimited
-    return e;
 }
 
 // /ALLUSERS asked for what this run cannot do: it installs nothing rather
@@ -97,6 +70,52 @@ UnicodeString registeredCadProgramOrNone(TLogFile& log) {
 }
 
 }  // namespace
+
+Elevation probeElevation() {
+    // 0, not 3: a token without an elevation type (no user account control)
+    // must not count as a limited one.
+    int elevationType = 0;
+    int isAdmin = 0;
+    int result = GetProcessElevation(&elevationType, &isAdmin);
+    Elevation e;
+    e.administrator = result != 0 && isAdmin != 0;
+    e.limited = elevationType == 3;  // TokenElevationTypeLimited
+    return e;
+}
+
+StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)()) {
+    StartDecision d;
+    d.versionCode = versionCode;
+    d.relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
+    d.elevatedCopy = d.relaunchBranch && command.second;
+    if (d.elevatedCopy) {
+        d.privileges = 1;
+        return d;
+    }
+    d.elevation = probe();
+    d.relaunch = d.relaunchBranch && d.elevation.administrator && (!command.unattended || d.elevation.limited);
+    d.privileges = d.elevation.administrator && !d.relaunch ? 1 : 0;
+    return d;
+}
+
+UnicodeString startBranchLine(const StartDecision& start) {
+    return L"Windows version code " + number(start.versionCode) +
+           (!start.relaunchBranch ? L": versions before user account control"
+            : start.elevatedCopy  ? L": elevated copy (second)"
+                                  : L": first run");
+}
+
+int exitCodeFor(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::none: return exitInstalled;
+    case Refusal::noDiskSpace: return exitNoDiskSpace;
+    case Refusal::folderNotUsable: return exitFolderNotWritable;
+    // Never unattended, which goes on without the CAD program; a run that
+    // stopped there installed nothing.
+    case Refusal::cadProgramMissing: return exitFolderNotWritable;
+    }
+    return exitFolderNotWritable;
+}
 
 int exitCodeFor(InstallResult result) {
     switch (result) {
@@ -127,7 +146,11 @@ UnicodeString logFilePathFor(const CommandLine& command) {
 }
 
 UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath) {
-    UnicodeString params = L"second";
+    return L"second" + copySwitches(command, logPath);
+}
+
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath) {
+    UnicodeString params;
     bool hasLog = false;
     for (const UnicodeString& argument : command.switches) {
         const UnicodeString name = lowerName(argument);
@@ -153,11 +176,14 @@ int refuseDllRedirection(const std::wstring& redirection, const CommandLine& com
     return command.unattended ? exitDllRedirection : -1;
 }
 
-void logMessageBoxes(TLogFile* log, bool answer) {
-    boxLog = log;
-    boxAnswer = answer;
-    messageDlgHook = log || answer ? logBox : nullptr;
+BoxLog::BoxLog(TLogFile* log, bool answer) {
+    if (log || answer)
+        messageDlgHook = [log, answer](const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+            return logBox(log, answer, message, type, buttons);
+        };
 }
+
+BoxLog::~BoxLog() { messageDlgHook = nullptr; }
 
 int installUnattended(const CommandLine& command, int privileges, TLogFile& log) {
     TSetupGuard guard;
@@ -175,7 +201,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     double freeMB = 0;
     if (!enoughDiskSpace(field, neededSpaceMB, &freeMB)) {
         log.line(L"box (error): " + notEnoughSpaceText(freeMB));
-        return exitNoDiskSpace;
+        return exitCodeFor(Refusal::noDiskSpace);
     }
 
     InstallRequest request;
@@ -203,18 +229,13 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         log.line(L"an existing installation is replaced (unattended: go on)");
     if (!prepareInstallFolder(folders)) {
         log.line(L"box (error): " + stringRes[msgInstallFolderNotCreated]);
-        return exitFolderNotWritable;
+        return exitCodeFor(Refusal::folderNotUsable);
     }
 
     InstallOutcome outcome;
     {
         LogReporter reporter(log);
-        iniLog = &log;
-        TIniErrorReport previous = iniErrorReport;
-        iniErrorReport = logIniError;
         outcome = runInstallationInto(folders, request, reporter);
-        iniErrorReport = previous;
-        iniLog = nullptr;
     }
     if (rightsLikelyCause(outcome)) log.line(L"box (error): " + stringRes[msgNotInstalled]);
     const int code = exitCodeFor(outcome.result);
@@ -248,24 +269,20 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
         return exitProgramRunning;
     }
 
-    const int versionCode = getWindowsVersionCode();
-    const bool relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
-    log.line(L"Windows version code " + number(versionCode) +
-             (!relaunchBranch ? L": versions before user account control"
-                              : command.second ? L": elevated copy (second)" : L": first run"));
-    if (relaunchBranch && command.second) {
+    const StartDecision start = decideStart(command, getWindowsVersionCode());
+    log.line(startBranchLine(start));
+    if (start.elevatedCopy) {
         log.line(L"elevation: this is the elevated copy");
-        return installUnattended(command, 1, log);
+        return installUnattended(command, start.privileges, log);
     }
-    const Elevation e = probeElevation();
-    if (!e.administrator) {
+    if (!start.elevation.administrator) {
         if (command.allUsers == 1) return allUsersNotPossible(L"not an administrator", log);
         log.line(L"elevation: not an administrator, installing for the current user");
-        return installUnattended(command, 0, log);
+        return installUnattended(command, start.privileges, log);
     }
-    if (!relaunchBranch || !e.limited) {
+    if (!start.relaunch) {
         log.line(L"elevation: already elevated, installing at once");
-        return installUnattended(command, 1, log);
+        return installUnattended(command, start.privileges, log);
     }
     const UnicodeString params = copyParameters(command, log.path());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);

@@ -5,6 +5,7 @@
 #include "app/commandLine.h"
 #include "app/logFile.h"
 #include "install/installRun.h"
+#include "install/preparation.h"
 
 // Exit codes of an unattended run; an interactive one keeps 0 and -1.
 enum TExitCode : int {
@@ -23,7 +24,37 @@ enum TExitCode : int {
     exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
 };
 
+// The exit code of a run's outcome, and of a run refused before it started
+// (Refusal::none stands for no refusal: exitInstalled).
 int exitCodeFor(InstallResult result);
+int exitCodeFor(Refusal refusal);
+
+// What the elevation probe (GetProcessElevation) says about this process.
+struct Elevation {
+    bool administrator = false;
+    bool limited = false;  // a limited token whose linked token is an administrator's
+};
+Elevation probeElevation();
+
+// How this process starts, for the wizard and the unattended run alike.
+struct StartDecision {
+    int versionCode = 0;
+    bool relaunchBranch = false;  // a Windows with user account control (runningWindowsTakesRelaunchBranch)
+    bool elevatedCopy = false;    // that branch and the first word "second": the copy, not probed
+    Elevation elevation;          // the probe's answer (not asked for the elevated copy)
+    bool relaunch = false;        // start the elevated copy
+    int privileges = 0;           // the privilege value when this process installs itself
+};
+
+// Decides probe, relaunch and privilege value. Interactively every
+// administrator on the relaunch branch hands over to the elevated copy, as it
+// always did; unattended only a limited token does (an elevated one installs
+// at once). The copy, the elevated and the pre-UAC administrator get 1, all
+// others 0 (also when the relaunch then fails). `probe` is asked at most once.
+StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)() = probeElevation);
+
+// "Windows version code <n>: " and the branch, as the log's start-up line.
+UnicodeString startBranchLine(const StartDecision& start);
 
 // The log file that /LOG names, as a full path; unattended without /LOG,
 // arvexInst.log in administratorsLogFolder() with administrator rights (an
@@ -32,6 +63,11 @@ int exitCodeFor(InstallResult result);
 // empty for an interactive run without /LOG.
 UnicodeString logFilePathFor(const CommandLine& command);
 
+// The switches of the elevated copy's argument line, each after a blank:
+// every switch as given, each quoted as one argument, except that /DIR, /CAD
+// and /LOG carry full paths (the copy runs in the program's own folder) and
+// /LOG is added with `logPath` when it was not given.
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath);
 // The elevated copy's argument line: "second", then every switch as given,
 // each quoted as one argument, except that /DIR, /CAD and /LOG carry full
 // paths (the copy runs in the program's own folder) and /LOG is added with
@@ -53,7 +89,13 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
 // -1 interactively.
 int refuseDllRedirection(const std::wstring& redirection, const CommandLine& command);
 
-// Sends every box text to `log` (set while a log file is written); with
+// While it lives, every box text goes to `log` (a log file is written); with
 // `answer` the box does not open and gets the unattended answer: Yes where
-// it asks, else OK.
-void logMessageBoxes(TLogFile* log, bool answer);
+// it asks, else OK. Without either, boxes open as always.
+class BoxLog {
+public:
+    BoxLog(TLogFile* log, bool answer);
+    ~BoxLog();
+    BoxLog(const BoxLog&) = delete;
+    BoxLog& operator=(const BoxLog&) = delete;
+};

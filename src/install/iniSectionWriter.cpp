@@ -3,11 +3,6 @@
 #include <windows.h>
 
 #include "system/Handles.h"
-#include "vcl/Dialogs.hpp"
-
-void showIniErrorBox(const UnicodeString& message) { MessageDlg(message, mtError, mbOK, 0); }
-
-TIniErrorReport iniErrorReport = showIniErrorBox;
 
 namespace {
 
@@ -62,10 +57,6 @@ void makeUnicodeProfile(const UnicodeString& fileName) {
 }
 
 }  // namespace
-
-TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName,
-                                                       const UnicodeString& section)
-    : TReadStringListFromIniFile(fileName, section, [](const UnicodeString& text) { iniErrorReport(text); }) {}
 
 TReadStringListFromIniFile::TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section,
                                                        std::function<void(const UnicodeString&)> report)

@@ -6,19 +6,11 @@
 #include "vcl/IniFiles.hpp"
 #include "vcl/System.hpp"
 
-// Shows the text of an ini-file error to the user. The default is a modal
-// error box with one OK button; tests replace it to see the text without a
-// window that nobody can close.
-using TIniErrorReport = void (*)(const UnicodeString& message);
-extern TIniErrorReport iniErrorReport;
-void showIniErrorBox(const UnicodeString& message);
-
 class TReadStringListFromIniFile {
 public:
     // Keeps both names; makes the ini-file object only for a non-empty file
-    // name. Does not touch the file.
-    TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section);
-    // The same, with the errors shown through `report` instead of iniErrorReport.
+    // name. Does not touch the file. The text of every ini-file error goes to
+    // `report`: the caller tells its user, this class shows nothing.
     TReadStringListFromIniFile(const UnicodeString& fileName, const UnicodeString& section,
                                std::function<void(const UnicodeString&)> report);
     ~TReadStringListFromIniFile();
@@ -28,7 +20,7 @@ public:
     // Sets `key` to `value` in the section, creating the file and the section
     // when needed and keeping everything else in the file. False without an
     // ini-file object, or when Windows refuses the write (the error has then
-    // been reported through iniErrorReport).
+    // been handed to the report).
     //
     // Windows writes a new profile file in the ANSI code page and keeps the
     // code page of an existing one, so a value outside that code page (a

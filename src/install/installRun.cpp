@@ -126,11 +126,6 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter, con
     return false;
 }
 
-bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
-                        InstallReporter& reporter) {
-    return extractProductFileTo(zlib, data, size, tempPath, ChangeFileExt(tempPath, L""), reporter);
-}
-
 bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                           const UnicodeString& inflated, InstallReporter& reporter) {
     reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));

@@ -136,15 +136,11 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
                        const std::wstring& rights = std::wstring());
 
 // Writes one stored stream to `tempPath` (its name ends in ".zip") and
-// inflates it to the same path without that extension
-// (TZLibWrapper::inflateBufferToFile), logging the step. False, with the
-// failure logged, when anything failed. The temporary file is gone either
-// way. Counting the failure is the caller's.
-bool extractProductFile(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
-                        InstallReporter& reporter);
-// The same, inflating to `inflated` instead (the run's temporary name beside
-// the installed file); the log names the installed file all the same. On
-// failure `inflated` may hold part of the file.
+// inflates it to `inflated` (the run's temporary name beside the installed
+// file, TZLibWrapper::inflateBufferToFile), logging the step under the
+// installed file's name (`tempPath` without ".zip"). False, with the failure
+// logged, when anything failed; `inflated` may then hold part of the file.
+// The temporary file is gone either way. Counting the failure is the caller's.
 bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
                           const UnicodeString& inflated, InstallReporter& reporter);
 

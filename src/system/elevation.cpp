@@ -4,7 +4,6 @@
 
 #include "system/Handles.h"
 #include "system/trace.h"
-#include "vcl/Forms.hpp"
 
 const ElevationApi realElevationApi = {
     ::OpenProcessToken, ::GetTokenInformation, ::CreateWellKnownSid,
@@ -112,7 +111,7 @@ int GetProcessElevation(int* pElevationType, int* pIsAdmin) {
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5) {
     trace(L"");
-    if (exeName.empty()) exeName = Application->ExeName();
+    if (exeName.empty()) exeName = ParamStr(0);  // the application's ExeName
     if (param1.empty()) param1 = L"second";
     if (param2.empty()) param2 = L"paramStr";
     if (param3.empty()) param3 = L"version";

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <functional>
 #include <vector>
 
 #include "vcl/Controls.hpp"
@@ -26,8 +27,9 @@ int MessageDlg(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons bu
 
 // Sees every MessageDlg box before it opens (the log file of a run). A
 // nonzero result is taken as the box's answer and the box does not open at
-// all (a run with nobody to answer it); 0 lets it open.
-using TMessageDlgHook = int (*)(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons);
+// all (a run with nobody to answer it); 0 lets it open. It carries its own
+// state (the log it writes to), so that nobody needs a global for it.
+using TMessageDlgHook = std::function<int(const UnicodeString& message, TMsgDlgType type, TMsgDlgButtons buttons)>;
 extern TMessageDlgHook messageDlgHook;
 
 // One button of MessageDlgButtons: what it answers, and its caption.

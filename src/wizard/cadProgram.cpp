@@ -16,9 +16,6 @@
 
 namespace {
 
-const wchar_t kCadCommandKey[] = L"progeCAD.Drawing\\shell\\open\\command";
-const wchar_t kCadCommandKeyMachine[] = L"SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
-
 UnicodeString withoutOuterBlanks(const UnicodeString& text) {
     size_t first = text.find_first_not_of(L' ');
     if (first == UnicodeString::npos) return UnicodeString();
@@ -47,21 +44,6 @@ int CALLBACK folderDialogEvent(HWND dialog, UINT msg, LPARAM param, LPARAM data)
 
 }  // namespace
 
-UnicodeString cadPathFromCommand(UnicodeString command) {
-    if (command.empty() || command[0] != L'"') return command;
-    command.erase(0, 1);
-    size_t closing = command.find(L'"');
-    if (closing != UnicodeString::npos) command.erase(closing, 1000);
-    return command;
-}
-
-UnicodeString registeredCadProgram() {
-    UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
-    if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
-    // Control characters never reach a settings file.
-    return withoutControlCharacters(cadPathFromCommand(command));
-}
-
 void TmainDlg::findCADProgram() { edCADPath->SetText(registeredCadProgram()); }
 
 bool acceptsTypedFolder(const UnicodeString& typed) {
@@ -82,20 +64,6 @@ bool acceptsTypedFolder(const UnicodeString& typed) {
     for (size_t i = rest; i < text.size(); ++i)
         if (text[i] < L' ' || wcschr(L"<>:\"/|?*", text[i])) return false;
     return true;
-}
-
-UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback) {
-    UnicodeString folder = fieldText;
-    while (!DirectoryExists(folder)) {
-        UnicodeString parent = ExcludeTrailingPathDelimiter(folder);
-        size_t cut = parent.rfind(L'\\');
-        if (cut != UnicodeString::npos) parent.erase(cut + 1);
-        // Out of parents: an empty text, a drive that does not exist, or a
-        // name without any backslash left.
-        if (parent == folder || cut == UnicodeString::npos) return fallback;
-        folder = parent;
-    }
-    return folder;
 }
 
 void TmainDlg::btnGetInstallFolderClick(TObject*) {

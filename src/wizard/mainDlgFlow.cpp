@@ -3,41 +3,12 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "install/folderRights.h"
+#include "install/preparation.h"
 #include "lang/catalogue.h"
-#include "system/diskSpace.h"
-#include "system/registryRead.h"
-#include "system/specialFolders.h"
-#include "system/accessRights.h"
 #include "system/desktopShell.h"
 #include "system/startProgram.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
-
-// Used when the platform cannot name the user, e.g. for a name of 100 or more
-// UTF-16 units: the default folder beside the program files folder still
-// needs a name part, and this one is valid in any file system.
-const wchar_t kFallbackUserName[] = L"user";
-
-WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
-
-UnicodeString defaultInstallField(int privileges, const UnicodeString& programFilesFolder,
-                                  const UnicodeString& userName) {
-    if (privileges == 1) return programFilesFolder;
-    return ExcludeTrailingPathDelimiter(programFilesFolder) + L"_" + userName + L"\\";
-}
-
-UnicodeString logonUserName() {
-    wchar_t name[100] = {};
-    DWORD size = 100;  // in UTF-16 units, terminating zero included
-    if (!wizardPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
-    name[99] = L'\0';
-    return name;
-}
-
-UnicodeString wizardDefaultInstallField(int privileges) {
-    return defaultInstallField(privileges, getProgramFilesFolder(), logonUserName());
-}
 
 void TmainDlg::FormShow(TObject*) {
     edProgramPath->SetText(wizardDefaultInstallField(privileges));
@@ -48,44 +19,6 @@ void TmainDlg::FormShow(TObject*) {
 }
 
 void TmainDlg::cbAgreeClick(TObject*) { btnOK->SetEnabled(cbAgree->Checked()); }
-
-UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
-    return browseStartFolder(fieldText, fieldText);
-}
-
-bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting) {
-    double space = wizardPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
-    // A volume that cannot be asked (no existing ancestor, a missing drive)
-    // never stops the installation.
-    if (space == -1.0) return true;
-    if (neededMB <= space) return true;
-    *freeMB = space;
-    return false;
-}
-
-UnicodeString notEnoughSpaceText(double freeMB) {
-    // The figure 20 is part of the message; the free space has two decimals
-    // in the user's decimal separator.
-    return stringRes[msgNotEnoughDiskSpace] + FloatToStrF(freeMB, ffFixed, 3, 2);
-}
-
-bool cadProgramMissing(const UnicodeString& cadPath) {
-    // A line break in the path would become a line of its own in arvex.ini.
-    return cadPath.empty() || hasControlCharacter(cadPath) || !FileExists(cadPath);
-}
-
-bool prepareInstallFolder(const InstallFolders& folders) {
-    // A damaged setup file must not even make the installation folder:
-    // the run then refuses before it writes anything and fails.
-    // So must a folder that is a link to some other place.
-    if (!payloadIntact() || !linkedFolderOf(folders).empty()) return true;
-    if (!installFolderUsable(folders)) return false;
-    if (DirectoryExists(folders.installDir)) return true;
-    // Outside the program-files folder the levels it creates get rights of
-    // their own, not those of the drive's root.
-    const std::wstring rights = installFolderRights(folders);
-    return rights.empty() ? ForceDirectories(folders.installDir) : createFolderLevels(folders.installDir, rights);
-}
 
 bool TmainDlg::checkDiskSpace(int neededMB, bool nearestExisting) {
     double freeMB = 0;
@@ -135,13 +68,16 @@ void TmainDlg::btnOKClick(TObject*) {
         step = 2;
         break;
     case 2: {
-        const InstallFolders folders = installFoldersFor(installRequest());
-        installDir = folders.installDir;
-        if (!checkDiskSpace(neededSpaceMB)) return;
-        if (cadProgramMissing(edCADPath->Text())) {
-            if (MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) != mrYes) return;
+        const PreparedRun run = prepareRun(edProgramPath->Text(), installRequest(), [] {
+            return MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) == mrYes;
+        });
+        installDir = run.folders.installDir;
+        if (run.refusal == Refusal::noDiskSpace) {
+            MessageDlg(notEnoughSpaceText(run.freeMB), mtError, mbOK, 0);
+            return;
         }
-        if (!prepareInstallFolder(folders)) {
+        if (run.refusal == Refusal::cadProgramMissing) return;
+        if (run.refusal == Refusal::folderNotUsable) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
         }
@@ -177,7 +113,6 @@ void TmainDlg::btnOKClick(TObject*) {
 }
 
 void TmainDlg::btnBackClick(TObject*) {
-    errorCount = 0;
     if (step == 3) {
         // Back to the options page as it was, for another run.
         Memo2->Clear();

@@ -1,22 +1,20 @@
 // The form's side of the installation run: the request from the options
-// page, the log pane and the message boxes as the run's reporter, and the
-// run's failures in errorCount.
-#include "install/inflateStream.h"
+// page, the log pane and the message boxes as the run's reporter.
 #include "install/installRun.h"
 #include "lang/catalogue.h"
 #include "wizard/mainDlg.h"
-
-InstallReporter* wizardLogCopy = nullptr;
+#include "wizard/wizardForm.h"
 
 namespace {
 
 // Appends to the log pane and shows the boxes. The pane shows its lines as
 // they come, a few times a second, and every box shows it up to date (the
 // VCL stand-in flushes a pane under update before a box opens). With a
-// status bar, that says the installation is running until its summary.
+// status bar, that says the installation is running until its summary. Each
+// log line also goes to `copy` where there is one.
 class FormReporter : public InstallReporter {
 public:
-    explicit FormReporter(TMemo* log, TStatusBar* status = nullptr) : log_(log), status_(status) {
+    FormReporter(TMemo* log, TStatusBar* status, InstallReporter* copy) : log_(log), status_(status), copy_(copy) {
         log_->beginUpdate();
         showStatus(stringRes[msgInstallationRunning]);
     }
@@ -30,7 +28,7 @@ public:
     void clearLog() override { log_->Clear(); }
     void logLine(const UnicodeString& line) override {
         log_->addLine(line);
-        if (wizardLogCopy) wizardLogCopy->logLine(line);
+        if (copy_) copy_->logLine(line);
     }
     void error(const UnicodeString& text) override { MessageDlg(text, mtError, mbOK, 0); }
     void summary(const UnicodeString& text) override {
@@ -54,6 +52,7 @@ private:
 
     TMemo* log_;
     TStatusBar* status_;
+    InstallReporter* copy_;
 };
 
 }  // namespace
@@ -74,24 +73,14 @@ bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
     installDir = installFolderFor(request.installField);
     {
-        FormReporter reporter(Memo2, StatusBar1);
+        FormReporter reporter(Memo2, StatusBar1, logCopy);
         installOutcome = runInstallation(request, reporter);
     }
-    errorCount += installOutcome.failures;
     return installOutcome.payloadInstalled;
 }
 
-bool TmainDlg::forceDirectory(const UnicodeString& path) {
-    FormReporter reporter(Memo2);
-    if (makeInstallFolder(path, reporter)) return true;
-    ++errorCount;
-    return false;
-}
-
-bool TmainDlg::extractPayloadFile(TZLibWrapper* zlib, const unsigned char* data, int size,
-                                  const UnicodeString& tempPath) {
-    FormReporter reporter(Memo2);
-    if (extractProductFile(*zlib, data, size, tempPath, reporter)) return true;
-    ++errorCount;
-    return false;
+void createWizardForm(int privileges, InstallReporter* logCopy) {
+    Application->CreateForm(mainDlg);
+    mainDlg->privileges = privileges;
+    mainDlg->logCopy = logCopy;
 }

@@ -95,7 +95,6 @@ class AccessRights : public ::testing::Test {
 protected:
     void SetUp() override {
         fillStringResFor(0x0409);
-        iniErrorReport = [](const UnicodeString&) {};
         created = &records;
         accessRightsApi.createDirectory = recordingCreateDirectory;
         accessRightsApi.createFile = recordingCreateFile;
@@ -110,7 +109,6 @@ protected:
         accessRightsApi = realAccessRightsApi;
         installSpecialFolder = getSpecialFolderPath;
         created = nullptr;
-        iniErrorReport = showIniErrorBox;
         removeTree(root);
         if (!programFilesTree.empty()) removeTree(programFilesTree);
     }

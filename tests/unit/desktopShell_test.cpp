@@ -133,7 +133,6 @@ TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardStartThroughTheShell) {
 // the product starts through it; without elevation directly, as always.
 TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
     fillStringResFor(0x0409);
-    iniErrorReport = [](const UnicodeString&) {};
     const std::wstring root = freshTempDir(L"launch");
     shellRoot = root;
     installSpecialFolder = shellFolder;
@@ -171,7 +170,6 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
         removeTree(field);
     }
     installSpecialFolder = getSpecialFolderPath;
-    iniErrorReport = showIniErrorBox;
     removeTree(root);
 }
 

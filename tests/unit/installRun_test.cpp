@@ -77,9 +77,6 @@ class InstallRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fillStringResFor(0x0409);
-        // Ini errors would open a box that nobody closes.
-        iniErrorReport = [](const UnicodeString& text) { iniErrors.push_back(text); };
-        iniErrors.clear();
         root = freshTempDir(L"install-run");
         ShellAnswers::root = root;
         ShellAnswers::missing.clear();
@@ -94,7 +91,6 @@ protected:
     }
     void TearDown() override {
         installSpecialFolder = getSpecialFolderPath;
-        iniErrorReport = showIniErrorBox;
         removeTree(root);
     }
 
@@ -112,7 +108,6 @@ protected:
         EXPECT_EQ(readFileBytes(folders.documents + L"arvex.lsp"), script(ansi(forwardSlashes(folders.installDir))));
     }
 
-    static inline std::vector<std::wstring> iniErrors;
     std::wstring root;
     InstallFolders f;  // the folders of `request` as it is after SetUp
     InstallRequest request;
@@ -186,7 +181,6 @@ TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
         EXPECT_FALSE(exists(other.startMenu));
 
         expectFreshRecord(installDir, want.documents, want.startMenu, want.desktopLink);
-        EXPECT_TRUE(iniErrors.empty());
     }
 }
 
@@ -407,7 +401,6 @@ TEST_F(InstallRunTest, AnExistingRecordKeepsItsOtherSectionsAndKeys) {
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"language")), "de");
     EXPECT_EQ(profileSection(record, L"defaults").size(), 5u) << joined(profileSection(record, L"defaults"));
     expectRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
-    EXPECT_TRUE(iniErrors.empty());
 }
 
 // Folder levels that another user made links to some other place, as the
@@ -476,7 +469,6 @@ TEST_F(InstallRunTest, PlantedHardLinksAreReplacedNeverReadOrCopied) {
         for (const std::wstring& file : listTree(f.documents))
             EXPECT_NE(readFileBytes(f.documents + file), victimBytes) << narrow(file);
         expectFreshRecord(f.installDir, f.documents, f.startMenu, f.desktopLink);
-        EXPECT_TRUE(iniErrors.empty());
     }
 }
 

@@ -36,12 +36,10 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reported.clear();
-        iniErrorReport = captureReport;
         dir = freshTempDir(L"inifile");
         file = dir + L"unInstall.ini";
     }
     void TearDown() override {
-        iniErrorReport = showIniErrorBox;
         removeTree(dir);
     }
     UnicodeString dir, file;
@@ -49,7 +47,7 @@ protected:
 
 TEST_F(IniFileTest, WritesTheFourKeysIntoANewFileAsAnsi) {
     {
-        TReadStringListFromIniFile ini(file, L"defaults");
+        TReadStringListFromIniFile ini(file, L"defaults", captureReport);
         EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES)
             << "the constructor must not touch the file";
         EXPECT_TRUE(ini.writeValue(L"documentsPath", L"C:\\users\\x\\Documents\\P\\A\\"));
@@ -73,7 +71,7 @@ TEST_F(IniFileTest, ReplacesAKeyAndKeepsEverythingElse) {
                                "[defaults]\r\nprogramPath=C:\\old\\\r\nextra=stay\r\n"
                                "[last]\r\nx=y\r\n"));
     {
-        TReadStringListFromIniFile ini(file, L"defaults");
+        TReadStringListFromIniFile ini(file, L"defaults", captureReport);
         EXPECT_TRUE(ini.writeValue(L"programPath", L"D:\\new\\"));
         EXPECT_TRUE(ini.writeValue(L"programPath", L"E:\\newer\\"));
         EXPECT_TRUE(ini.writeValue(L"desktopIcon", L"E:\\d.lnk"));
@@ -89,7 +87,7 @@ TEST_F(IniFileTest, ReplacesAKeyAndKeepsEverythingElse) {
 }
 
 TEST_F(IniFileTest, WithoutAFileNameNothingIsWritten) {
-    TReadStringListFromIniFile ini(L"", L"defaults");
+    TReadStringListFromIniFile ini(L"", L"defaults", captureReport);
     EXPECT_FALSE(ini.writeValue(L"programPath", L"C:\\x\\"));
     EXPECT_TRUE(reported.empty());
 }
@@ -114,7 +112,7 @@ TEST_F(IniFileTest, RefusedWritesAreReportedPerKey) {
         row.prepare();
         const std::string before = readFileBytes(row.path);
         {
-            TReadStringListFromIniFile ini(row.path, L"defaults");
+            TReadStringListFromIniFile ini(row.path, L"defaults", captureReport);
             EXPECT_FALSE(ini.writeValue(L"documentsPath", L"C:\\a\\"));
             // A value outside the ANSI code page takes the Unicode path first;
             // it must fail the same way and leave the file as it was.
@@ -148,7 +146,7 @@ TEST_F(IniFileTest, NonAnsiValueInANewFileIsKeptAsUtf16) {
         SCOPED_TRACE(row.what);
         DeleteFileW(file.c_str());
         {
-            TReadStringListFromIniFile ini(file, L"defaults");
+            TReadStringListFromIniFile ini(file, L"defaults", captureReport);
             EXPECT_TRUE(ini.writeValue(L"documentsPath", row.value));
             EXPECT_TRUE(ini.writeValue(L"programPath", L"C:\\plain\\"));
         }
@@ -171,7 +169,7 @@ TEST_F(IniFileTest, ExistingAnsiFileIsConvertedWithItsContent) {
                                    "[other]\r\nname=M\xFCller\r\n"
                                    "[defaults]\r\ndocumentsPath=C:\\old\\\r\nextra=\xE9t\xE9\r\n"));
         {
-            TReadStringListFromIniFile ini(file, L"defaults");
+            TReadStringListFromIniFile ini(file, L"defaults", captureReport);
             EXPECT_TRUE(ini.writeValue(L"startMenuPath", L"C:\\before\\"));
             EXPECT_TRUE(ini.writeValue(L"documentsPath", row.value));
             EXPECT_TRUE(ini.writeValue(L"desktopIcon", L"C:\\after.lnk"));
@@ -189,7 +187,7 @@ TEST_F(IniFileTest, ExistingAnsiFileIsConvertedWithItsContent) {
 // ANSI-safe text leaves an existing file's encoding alone, whichever it is.
 TEST_F(IniFileTest, AnsiSafeTextKeepsTheFileEncoding) {
     {
-        TReadStringListFromIniFile ini(file, L"defaults");
+        TReadStringListFromIniFile ini(file, L"defaults", captureReport);
         EXPECT_TRUE(ini.writeValue(L"programPath", L"C:\\\x0418\\"));
         EXPECT_TRUE(ini.writeValue(L"documentsPath", L"C:\\M\x00FCller\\"));
     }
@@ -199,7 +197,7 @@ TEST_F(IniFileTest, AnsiSafeTextKeepsTheFileEncoding) {
 
     const UnicodeString ansiFile = dir + L"ansi.ini";
     {
-        TReadStringListFromIniFile ini(ansiFile, L"defaults");
+        TReadStringListFromIniFile ini(ansiFile, L"defaults", captureReport);
         EXPECT_TRUE(ini.writeValue(L"documentsPath", L"C:\\M\x00FCller\\"));
     }
     EXPECT_FALSE(startsWithUtf16Bom(readFileBytes(ansiFile)));

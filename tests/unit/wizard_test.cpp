@@ -453,7 +453,6 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
     paneShell::root = root;
     installSpecialFolder = paneShell::folder;
     memoClock = slowClock::tick;
-    iniErrorReport = [](const UnicodeString&) {};
     BoxSeam boxSeam;
     {
         TmainDlg form;
@@ -469,9 +468,8 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         PaneWatch watch;
         watch.pane = controls(form).Memo2;
         watch.status = controls(form).StatusBar1;
-        wizardLogCopy = &watch;
+        form.logCopy = &watch;
         EXPECT_TRUE(form.installProgram());
-        wizardLogCopy = nullptr;
         EXPECT_EQ(watch.lines, 20);
         // The summary box stands over a finished run.
         EXPECT_EQ(narrow(controls(form).StatusBar1->Text()), "");
@@ -479,7 +477,6 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         EXPECT_EQ(narrow(boxes::shown[0]), narrow(stringRes[msgInstalledSuccessfully]));
     }
     memoClock = &GetTickCount;
-    iniErrorReport = showIniErrorBox;
     installSpecialFolder = getSpecialFolderPath;
     removeTree(root);
 }
