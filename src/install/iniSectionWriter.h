@@ -13,6 +13,10 @@ using TIniErrorReport = void (*)(const UnicodeString& message);
 extern TIniErrorReport iniErrorReport;
 void showIniErrorBox(const UnicodeString& message);
 
+// The catalogue's text for a settings or record file that Windows refuses
+// to write, with its path.
+UnicodeString cannotWriteInto(const UnicodeString& fileName);
+
 class TReadStringListFromIniFile {
 public:
     // Keeps both names; makes the ini-file object only for a non-empty file

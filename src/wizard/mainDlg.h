@@ -135,13 +135,13 @@ UnicodeString registeredCadProgram();
 // free space cannot be determined; the free MiB go to `freeMB` otherwise.
 // `nearestExisting`: as checkDiskSpace.
 bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting = true);
-// Message 12 with the free space, as the box shows it.
+// msgNotEnoughDiskSpace with the free space, as the box shows it.
 UnicodeString notEnoughSpaceText(double freeMB);
-// True when "install" asks message 13's question about this CAD path: it is
+// True when "install" asks msgCadProgramNotFound's question about this CAD path: it is
 // empty, holds a control character or names no existing file.
 bool cadProgramMissing(const UnicodeString& cadPath);
 // Makes the installation folder before the run, as "install" does. False
-// (message 14's case) when it is not usable or cannot be made. A damaged
+// (msgInstallFolderNotCreated's case) when it is not usable or cannot be made. A damaged
 // setup file, or a folder that is a link (linkedFolderOf), makes nothing and
 // passes: the run then refuses before it writes.
 bool prepareInstallFolder(const InstallFolders& folders);
