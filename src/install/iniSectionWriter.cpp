@@ -2,7 +2,15 @@
 
 #include <windows.h>
 
+#include "lang/catalogue.h"
 #include "system/Handles.h"
+
+UnicodeString cannotWriteInto(const UnicodeString& fileName) {
+    UnicodeString text = stringRes[msgCannotWriteInto];
+    const size_t at = text.find(L"%s");
+    if (at != UnicodeString::npos) text.replace(at, 2, fileName);
+    return text;
+}
 
 namespace {
 
@@ -82,8 +90,8 @@ bool TReadStringListFromIniFile::writeValue(const UnicodeString& key, const Unic
         makeUnicodeProfile(fileName_);
     try {
         iniFile_->WriteString(section_, key, value);
-    } catch (const EIniFileException& e) {
-        report_(e.Message);
+    } catch (const EIniFileException&) {
+        report_(cannotWriteInto(fileName_));
         return false;
     }
     return true;

@@ -6,6 +6,10 @@
 #include "vcl/IniFiles.hpp"
 #include "vcl/System.hpp"
 
+// The catalogue's text for a settings or record file that Windows refuses
+// to write, with its path.
+UnicodeString cannotWriteInto(const UnicodeString& fileName);
+
 class TReadStringListFromIniFile {
 public:
     // Keeps both names; makes the ini-file object only for a non-empty file

@@ -86,7 +86,7 @@ struct InstallOutcome {
     bool fileInUse = false;
 };
 
-// Whether the closing box that asks for administrator rights (message 15)
+// Whether the closing box that asks for administrator rights (msgNotInstalled)
 // fits a run that did not install the product: a folder or file that could
 // not be made, not a file in use or a damaged setup file.
 bool rightsLikelyCause(const InstallOutcome& outcome);
@@ -97,7 +97,7 @@ bool rightsLikelyCause(const InstallOutcome& outcome);
 InstallFolders installFoldersFor(const InstallRequest& request);
 
 // The whole run into the folders of installFoldersFor. Always ends with the
-// summary: message 28 when anything failed, else message 29. A damaged
+// summary: msgInstalledWithErrors when anything failed, else msgInstalledSuccessfully. A damaged
 // payload (see payloadIntact) is reported before anything is written and
 // ends the run there, as a failed one. Then, before anything is written, the
 // names that a run cut short may have left are put right (interruptedRun.h).
@@ -124,13 +124,13 @@ bool payloadIntact();
 // symbolic link, a mount point), or the empty text: every level of the
 // installation folder and its "support" folder, and the levels of the
 // documents folder below the shell's own folder. The run writes nothing when
-// there is one; it reports message 43 with the level, then the summary
-// message 28, and ends as for a folder it cannot write.
+// there is one; it reports msgFolderIsLink with the level, then the summary
+// msgInstalledWithErrors, and ends as for a folder it cannot write.
 UnicodeString linkedFolderOf(const InstallFolders& folders);
 
 // Creates `path` with its missing parents. False for an empty path (nothing
-// reported) and for a folder that cannot be made (reported as message 19, the
-// path and message 20). Counting the failure is the caller's. With `rights`
+// reported) and for a folder that cannot be made (reported as msgFolderNotCreated, the
+// path and msgRestartAsAdministrator). Counting the failure is the caller's. With `rights`
 // (an SDDL text) the topmost level it creates gets them (createFolderLevels).
 bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
                        const std::wstring& rights = std::wstring());

@@ -73,11 +73,11 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText);
 // is `fallback`.
 UnicodeString browseStartFolder(const UnicodeString& fieldText, const UnicodeString& fallback);
 
-// True when "install" asks message 13's question about this CAD path: it is
+// True when "install" asks msgCadProgramNotFound's question about this CAD path: it is
 // empty, holds a control character or names no existing file.
 bool cadProgramMissing(const UnicodeString& cadPath);
 // Makes the installation folder before the run, as "install" does. False
-// (message 14's case) when it is not usable or cannot be made. A damaged
+// (msgInstallFolderNotCreated's case) when it is not usable or cannot be made. A damaged
 // setup file, or a folder that is a link (linkedFolderOf), makes nothing and
 // passes: the run then refuses before it writes.
 bool prepareInstallFolder(const InstallFolders& folders);

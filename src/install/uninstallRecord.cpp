@@ -14,7 +14,7 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
                          const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
     const UnicodeString record = installDir + L"unInstall.ini";
     const UnicodeString temp = freshNameOf(record);
-    const UnicodeString refused = L"In " + record + L" kann nicht geschrieben werden";
+    const UnicodeString refused = cannotWriteInto(record);
     if (documents.empty() && installDir.empty() && startMenuPath.empty() && desktopLink.empty()) return 0;
     // The profile functions merge into what is there: an earlier record's
     // other sections and keys stay.

@@ -47,7 +47,7 @@ enum TMessage : int {
     msgInstallForAllUsersBox = 32,
     msgSetupFileDamaged = 33,         // a payload stream fails its check; nothing was written
     msgFileInUse = 34,                // followed by the path of a product file that another program holds
-    msgFileInUseBy = 35,              // after message 34: followed by the names of the programs that hold it
+    msgFileInUseBy = 35,              // after msgFileInUse: followed by the names of the programs that hold it
     msgFileRestored = 36,             // followed by the path of an earlier file that was put back
     msgInstallationUndone = 37,       // the product files were not replaced; the earlier ones are unchanged
     msgDatabaseKept = 38,             // followed by the path of the dated copy of the earlier user database
@@ -63,6 +63,20 @@ enum TMessage : int {
     msgFileRemoved = 48,              // followed by the path of a file that an earlier or failed run left
     msgFileRemovedAtRestart = 49,     // followed by the path of such a file that is in use
     msgInstallationRunning = 50,      // the status bar while the installation runs
+    // A settings or record file that Windows refuses to write; "%s" stands
+    // for its path. German in both tables: the text has always been shown so.
+    msgCannotWriteInto = 51,
+    // The words of the library's message boxes, English in both tables.
+    msgDialogOk = 1001,
+    msgDialogCancel = 1002,
+    msgDialogYes = 1003,
+    msgDialogNo = 1004,
+    msgDialogRetry = 1005,
+    msgDialogWarning = 1010,
+    msgDialogError = 1011,
+    msgDialogInformation = 1012,
+    msgDialogConfirmation = 1013,
+    msgDialogHint = 1014,
     // Asked for ahead of the key path in the box about a missing HTML handler
     // key. No table has it, so the lookup yields the empty text (and leaves
     // an empty entry); giving it a text in both tables puts a sentence there.

@@ -12,7 +12,7 @@ namespace {
 // Line breaks differ from message to message (CR LF or a lone LF) and blanks
 // at either end belong to the text: callers append values directly.
 struct Message {
-    int number;
+    TMessage name;
     const char* english;
     const char* german;
 };
@@ -20,76 +20,76 @@ static_assert(sizeof("\u00e4") == 3 && static_cast<unsigned char>("\u00e4"[0]) =
               "the texts must be stored as UTF-8 (-fexec-charset)");
 
 const Message kMessages[] = {
-    {0, licenceEnglish, licenceGerman},
-    {1, "install into : ", "Installationsverzeichnis : "},
-    {2, "CAD program : ", "CAD Programm : "},
-    {3, "create desktop icon", "Deskop Icon erzeugen"},
-    {4, "create start menu item", "Start Menu Eintrag erzeugen"},
-    {5, "start Arvex after installation", "Arvex nach der Installation starten"},
-    {6, "back", "zur\u00fcck"},
-    {7, "cancel", "Abbruch"},
-    {8, "continue", "weiter"},
-    {9, "I agree", "Ich stimme der Lizenzvereinbarung zu"},
-    {10, "install", "installieren"},
-    {11, "finish", "fertig"},
-    {12, "insufficient disk space available, 20 MB needed, available disk space : ",
+    {msgLicence, licenceEnglish, licenceGerman},
+    {msgInstallIntoLabel, "install into : ", "Installationsverzeichnis : "},
+    {msgCadProgramLabel, "CAD program : ", "CAD Programm : "},
+    {msgDesktopIconBox, "create desktop icon", "Deskop Icon erzeugen"},
+    {msgStartMenuItemBox, "create start menu item", "Start Menu Eintrag erzeugen"},
+    {msgStartAfterInstallBox, "start Arvex after installation", "Arvex nach der Installation starten"},
+    {msgBackButton, "back", "zur\u00fcck"},
+    {msgCancelButton, "cancel", "Abbruch"},
+    {msgContinueButton, "continue", "weiter"},
+    {msgAgreeBox, "I agree", "Ich stimme der Lizenzvereinbarung zu"},
+    {msgInstallButton, "install", "installieren"},
+    {msgFinishButton, "finish", "fertig"},
+    {msgNotEnoughDiskSpace, "insufficient disk space available, 20 MB needed, available disk space : ",
      "zuwenig Speicherplatz vorhanden, 20 MB werden ben\u00f6tigt, vorhanden sind : "},
-    {13, "CAD program was not found, continue anyway ?",
+    {msgCadProgramNotFound, "CAD program was not found, continue anyway ?",
      "CAD Programm nicht gefunden, Arvex trotzdem installieren ?"},
-    {14, "Install directory does not exist and cannot be created, aborted !",
+    {msgInstallFolderNotCreated, "Install directory does not exist and cannot be created, aborted !",
      "Installationsverzeichnis exisitert nicht und konnte nicht erstellt werden, "
      "Vorgang abgebrochen !"},
-    {15, "unable to install Arvex software, you probably need administrator privileges, "
+    {msgNotInstalled, "unable to install Arvex software, you probably need administrator privileges, "
          "please restart installer as administrator !",
      "Die Arvex Software kann nicht installiert werden, da Sie nicht \u00fcber die "
      "ben\u00f6tigten Rechte verf\u00fcgen.\r\n"
      "Bitte starten Sie das Installationsprogramm erneut mit Administrator - Rechten !"},
-    {16, "unable to start Arvex software, please check installation path !",
+    {msgProductNotStarted, "unable to start Arvex software, please check installation path !",
      "Die Arvex Software konnte nicht gestartet werden, bitte \u00fcberpr\u00fcfen "
      "Sie das Installationsverzeichnis !"},
-    {17, "unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command",
+    {msgNoHtmlOpenCommand, "unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command",
      "Der Registry Schl\u00fcssel\n"
      "HKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command\n"
      "konnte nicht gefunden werden !"},
-    {18, "select folder", "Verzeichnis w\u00e4hlen"},
-    {19, "unable to create directory \r\n", "Verzeichnis konnte nicht erstellt werden : \r\n"},
-    {20, "\nplease restart with administrator privileges !",
+    {msgSelectFolder, "select folder", "Verzeichnis w\u00e4hlen"},
+    {msgFolderNotCreated, "unable to create directory \r\n", "Verzeichnis konnte nicht erstellt werden : \r\n"},
+    {msgRestartAsAdministrator, "\nplease restart with administrator privileges !",
      "\r\nbitte starten Sie das Programm erneut mit Administrator - Rechten !"},
-    {21, "creating file : ", "Datei wird erzeugt : "},
-    {22, "---> ok", "---> erfolgreich"},
-    {23, "unable to create file :\r\n", "Datei konnte nicht erzeugt werden :\r\n"},
-    {24, "---> ERROR : look at log file !",
+    {msgCreatingFile, "creating file : ", "Datei wird erzeugt : "},
+    {msgFileOk, "---> ok", "---> erfolgreich"},
+    {msgFileNotCreated, "unable to create file :\r\n", "Datei konnte nicht erzeugt werden :\r\n"},
+    {msgSeeLog, "---> ERROR : look at log file !",
      "---> FEHLER : weitere Infos sehen Sie im Log - fenster !"},
-    {25, "---> ERROR : unable to create desktop icon !",
+    {msgDesktopIconFailed, "---> ERROR : unable to create desktop icon !",
      "---> FEHLER : Desktop Icon konnte nicht erzeugt werden !"},
-    {26, "---> ERROR : unable to create start menu item !",
+    {msgStartMenuItemFailed, "---> ERROR : unable to create start menu item !",
      "---> FEHLER : Start Menu Eintrag im Start Men\u00fc konnte nicht erzeugt werden !"},
-    {27, "---> ERROR : unable to add uninstaller item to start menu !",
+    {msgUninstallerItemFailed, "---> ERROR : unable to add uninstaller item to start menu !",
      "---> FEHLER : Uninstaller Eintrag im Start Men\u00fc konnte nicht erzeugt werden !"},
-    {28, "errors occured during installation, please check the installation log",
+    {msgInstalledWithErrors, "errors occured during installation, please check the installation log",
      "Es traten Fehler w\u00e4hrend der Installation auf !"},
-    {29, "Arvex was installed successfully !", "Arvex Software wurde erfolgreich installiert !"},
-    {30, "it seems that \r\n", "Anscheinend l\u00e4uft das Programm : \r\n"},
-    {31, "\r\nis running and must be terminated first !",
+    {msgInstalledSuccessfully, "Arvex was installed successfully !", "Arvex Software wurde erfolgreich installiert !"},
+    {msgProgramRunningBefore, "it seems that \r\n", "Anscheinend l\u00e4uft das Programm : \r\n"},
+    {msgProgramRunningAfter, "\r\nis running and must be terminated first !",
      "\r\nnoch und muss erst beendet werden ! "},
-    {32, "install for all uses", "f\u00fcr alle Benutzer installieren"},
-    {33, "---> ERROR : the setup file is damaged, nothing was installed. "
+    {msgInstallForAllUsersBox, "install for all uses", "f\u00fcr alle Benutzer installieren"},
+    {msgSetupFileDamaged, "---> ERROR : the setup file is damaged, nothing was installed. "
          "Please download the setup file again !",
      "---> FEHLER : die Setup-Datei ist besch\u00e4digt, es wurde nichts installiert. "
      "Bitte laden Sie die Setup-Datei erneut herunter !"},
-    {34, "---> ERROR : this file is in use by another program and cannot be replaced : ",
+    {msgFileInUse, "---> ERROR : this file is in use by another program and cannot be replaced : ",
      "---> FEHLER : diese Datei wird von einem anderen Programm benutzt und kann nicht ersetzt werden : "},
-    {35, "\r\nplease close this program and install again : ",
+    {msgFileInUseBy, "\r\nplease close this program and install again : ",
      "\r\nbitte beenden Sie dieses Programm und installieren Sie erneut : "},
-    {36, "---> restored : ", "---> wiederhergestellt : "},
-    {37, "---> ERROR : nothing was installed, the earlier files are unchanged !",
+    {msgFileRestored, "---> restored : ", "---> wiederhergestellt : "},
+    {msgInstallationUndone, "---> ERROR : nothing was installed, the earlier files are unchanged !",
      "---> FEHLER : es wurde nichts installiert, die bisherigen Dateien sind unver\u00e4ndert !"},
-    {38, "---> your earlier database was kept as : ", "---> Ihre bisherige Datenbank wurde gesichert als : "},
-    {39, "---> ERROR : this path cannot be written in the system's code page : ",
+    {msgDatabaseKept, "---> your earlier database was kept as : ", "---> Ihre bisherige Datenbank wurde gesichert als : "},
+    {msgPathNotInCodePage, "---> ERROR : this path cannot be written in the system's code page : ",
      "---> FEHLER : dieser Pfad kann in der Codepage des Systems nicht geschrieben werden : "},
-    {40, "the setup program is already running, please wait until it has finished !",
+    {msgSetupAlreadyRunning, "the setup program is already running, please wait until it has finished !",
      "Das Setup Programm l\u00e4uft bereits, bitte warten Sie bis es beendet ist !"},
-    {41, "arvexInst.exe [/S] [/DIR=folder] [/CAD=path] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
+    {msgUsage, "arvexInst.exe [/S] [/DIR=folder] [/CAD=path] [/ALLUSERS | /CURRENTUSER] [/NODESKTOPICON] "
          "[/NOSTARTMENU] [/LAUNCH] [/LOG=file] [/?]\r\n"
          "\r\n"
          "/S, /SILENT, /VERYSILENT : install without any window or box\r\n"
@@ -123,35 +123,36 @@ const Message kMessages[] = {
      "3 ein Programm l\u00e4uft, 4 zu wenig Speicherplatz, 5 Setup-Datei besch\u00e4digt, "
      "6 Ordner nicht beschreibbar, 7 zur\u00fcckgenommen, 8 Setup l\u00e4uft bereits, "
      "9 f\u00fcr alle Benutzer nicht m\u00f6glich, 10 unerwarteter Fehler, 11 .local neben dem Programm, 1223 Erh\u00f6hung abgelehnt"},
-    {42, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
-    {43, "this folder is a link to another place (junction, symbolic link or mount point), "
+    {msgUnknownSwitch, "unknown command line switch : ", "unbekannter Befehlszeilen Schalter : "},
+    {msgFolderIsLink, "this folder is a link to another place (junction, symbolic link or mount point), "
          "nothing is written through it : \r\n",
      "Dieser Ordner ist eine Verkn\u00fcpfung an einen anderen Ort (Junction, symbolischer Link oder "
      "Bereitstellungspunkt), es wird nichts hineingeschrieben : \r\n"},
-    {44, "the setup program does not run while this folder or file lies beside it, since Windows could load "
+    {msgDllRedirection, "the setup program does not run while this folder or file lies beside it, since Windows could load "
          "other DLLs from there in place of its own ; please remove it or start the setup program from another "
          "folder : ",
      "das Setup Programm startet nicht, solange dieser Ordner oder diese Datei neben ihm liegt, da Windows von "
      "dort andere DLLs anstelle seiner eigenen laden k\u00f6nnte ; bitte entfernen Sie ihn oder starten Sie das "
      "Setup Programm aus einem anderen Ordner : "},
-    {45, "\r\n\r\npress \"Retry\" once the file is free, or \"Cancel\" to keep the earlier files unchanged",
+    {msgRetryOrCancel, "\r\n\r\npress \"Retry\" once the file is free, or \"Cancel\" to keep the earlier files unchanged",
      "\r\n\r\nklicken Sie \"Wiederholen\", sobald die Datei frei ist, oder \"Abbrechen\", um die bisherigen "
      "Dateien unver\u00e4ndert zu lassen"},
-    {46, "Retry", "Wiederholen"},
-    {47, "Cancel", "Abbrechen"},
-    {48, "---> removed : ", "---> entfernt : "},
-    {49, "---> will be removed at the next restart : ", "---> wird beim n\u00e4chsten Neustart entfernt : "},
-    {50, "installing Arvex, please wait ...", "Arvex wird installiert, bitte warten ..."},
-    {1001, "O.K.", "O.K."},
-    {1002, "Cancel", "Cancel"},
-    {1003, "Yes", "Yes"},
-    {1004, "No", "No"},
-    {1005, "Retry", "Retry"},
-    {1010, "Warning", "Warning"},
-    {1011, "Error", "Error"},
-    {1012, "Information", "Information"},
-    {1013, "Confirmation", "Confirmation"},
-    {1014, "Hint", "Hint"},
+    {msgRetryButton, "Retry", "Wiederholen"},
+    {msgRetryCancelButton, "Cancel", "Abbrechen"},
+    {msgFileRemoved, "---> removed : ", "---> entfernt : "},
+    {msgFileRemovedAtRestart, "---> will be removed at the next restart : ", "---> wird beim n\u00e4chsten Neustart entfernt : "},
+    {msgInstallationRunning, "installing Arvex, please wait ...", "Arvex wird installiert, bitte warten ..."},
+    {msgCannotWriteInto, "In %s kann nicht geschrieben werden", "In %s kann nicht geschrieben werden"},
+    {msgDialogOk, "O.K.", "O.K."},
+    {msgDialogCancel, "Cancel", "Cancel"},
+    {msgDialogYes, "Yes", "Yes"},
+    {msgDialogNo, "No", "No"},
+    {msgDialogRetry, "Retry", "Retry"},
+    {msgDialogWarning, "Warning", "Warning"},
+    {msgDialogError, "Error", "Error"},
+    {msgDialogInformation, "Information", "Information"},
+    {msgDialogConfirmation, "Confirmation", "Confirmation"},
+    {msgDialogHint, "Hint", "Hint"},
 };
 
 UnicodeString widen(const char* utf8) {
@@ -171,6 +172,6 @@ void fillStringResFor(LCID lcid) {
     // Switzerland, Austria, Luxembourg or Liechtenstein gets English.
     const bool german = lcid == 0x0407;
     TStringRes table;
-    for (const Message& m : kMessages) table[m.number] = widen(german ? m.german : m.english);
+    for (const Message& m : kMessages) table[m.name] = widen(german ? m.german : m.english);
     stringRes = std::move(table);
 }

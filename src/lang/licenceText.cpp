@@ -1,4 +1,4 @@
-// Message 0 of both tables: the licence agreement of the licence pane.
+// msgLicence of both tables: the licence agreement of the licence pane.
 // A multi-line edit control breaks lines only at CR LF, so every line ends
 // with one except the last; the leading CR LF leaves a blank line above the
 // title. UTF-8, as the message tables (lang/languageTables.cpp) are; non-ASCII

@@ -1,4 +1,4 @@
-// The licence agreement texts, message 0 of the English and German tables,
+// The licence agreement texts, msgLicence of the English and German tables,
 // in UTF-8.
 #pragma once
 

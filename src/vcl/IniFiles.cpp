@@ -5,7 +5,7 @@
 void TIniFile::WriteString(const UnicodeString& section, const UnicodeString& key,
                            const UnicodeString& value) {
     if (!WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
-        throw EIniFileException(L"In " + fileName_ + L" kann nicht geschrieben werden");
+        throw EIniFileException(L"Unable to write to " + fileName_);
 }
 
 UnicodeString TIniFile::ReadString(const UnicodeString& section, const UnicodeString& key,

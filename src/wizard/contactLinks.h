@@ -4,7 +4,7 @@
 
 // The web link: starts the user's browser (getDefaultBrowserCommand) with the
 // web site address. When the HTML handler key cannot be opened, an error box
-// names it; without a command, an error box with message 17 follows.
+// names it; without a command, an error box with msgNoHtmlOpenCommand follows.
 // EInOutError (no temporary name) and ERegistryException (a default value
 // that is not text) pass to the caller, the VCL's handler of the click.
 void openWebSite();

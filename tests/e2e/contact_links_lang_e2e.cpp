@@ -1,5 +1,5 @@
 // The web link when the system names no browser: its error boxes, the last
-// one with message 17 in the catalogue's language. ctest runs this once per
+// one with msgNoHtmlOpenCommand in the catalogue's language. ctest runs this once per
 // test locale.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ using browsertest::BrowserRegistry;
 using browsertest::listFiles;
 using browsertest::RecorderTree;
 
-const std::wstring kMessage17English = L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command";
-const std::wstring kMessage17German =
+const std::wstring kNoHtmlOpenCommandEnglish = L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command";
+const std::wstring kNoHtmlOpenCommandGerman =
     L"Der Registry Schl\u00FCssel\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command\nkonnte nicht gefunden werden !";
 // The sentence ahead of the key path has no catalogue entry in either
 // language, so the box holds the key path alone.
@@ -25,15 +25,15 @@ const std::wstring kMissingKeyBox = L"\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open
 struct NoBrowserCase {
     const char* what;
     bool keyMissing;  // else the key is there without a default value
-    std::vector<std::wstring> boxes;  // "17" stands for message 17
+    std::vector<std::wstring> boxes;  // "msgNoHtmlOpenCommand" stands for its text
 };
 
 TEST(ContactLinksNoBrowser, WebLinkShowsTheErrorBoxesAndStartsNothing) {
     const NoBrowserCase cases[] = {
-        {"no association, no handler key", true, {kMissingKeyBox, L"17"}},
-        {"no association, handler key without default value", false, {L"17"}},
+        {"no association, no handler key", true, {kMissingKeyBox, L"msgNoHtmlOpenCommand"}},
+        {"no association, handler key without default value", false, {L"msgNoHtmlOpenCommand"}},
     };
-    const std::wstring message17 = e2e::germanCatalogue() ? kMessage17German : kMessage17English;
+    const std::wstring noHtmlOpenCommand = e2e::germanCatalogue() ? kNoHtmlOpenCommandGerman : kNoHtmlOpenCommandEnglish;
     for (const NoBrowserCase& c : cases) {
         SCOPED_TRACE(c.what);
         RecorderTree tree(L"e2e-none");
@@ -53,7 +53,7 @@ TEST(ContactLinksNoBrowser, WebLinkShowsTheErrorBoxesAndStartsNothing) {
 
         app->click(L"Label7");
         for (const std::wstring& expected : c.boxes) {
-            auto box = wiz::expectBox(*app, wiz::kError, expected == L"17" ? message17 : expected);
+            auto box = wiz::expectBox(*app, wiz::kError, expected == L"msgNoHtmlOpenCommand" ? noHtmlOpenCommand : expected);
             ASSERT_TRUE(box) << c.what;
             app->press(*box, wiz::kOK);
         }

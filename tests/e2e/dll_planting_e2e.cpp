@@ -83,7 +83,7 @@ void installAndFinish(const PlantedFolders& folders) {
     const std::wstring cad = folders.tree() + L"\\cad\\icad.exe";
     writeFileBytes(cad, "x");
     clickInstall(*app, folders.tree() + L"\\Arvex", cad);
-    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
+    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(msgInstalledSuccessfully));
     ASSERT_TRUE(box && app->press(*box, wiz::kOK));
     app->click(L"btnOK");
     EXPECT_EQ(app->waitForExit(), std::optional<DWORD>(0));
@@ -193,7 +193,7 @@ TEST_F(PlantedDlls, ALocalFolderOrFileBesideTheProgramIsRefused) {
         interactive.exe = exe;
         auto app = App::launch(interactive);
         ASSERT_TRUE(app);
-        auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(44) + local);
+        auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(msgDllRedirection) + local);
         ASSERT_TRUE(box);
         for (HWND w : app->windows()) EXPECT_NE(e2e::windowClass(w), L"TmainDlg") << "only the box";
         app->press(*box, wiz::kOK);
@@ -208,7 +208,7 @@ TEST_F(PlantedDlls, ALocalFolderOrFileBesideTheProgramIsRefused) {
         EXPECT_EQ(unattended->waitForExit(60000).value_or(12345), 11u);
         EXPECT_FALSE(wiz::folderExists(field));
         const std::string logged = readFileBytes(log);
-        const std::wstring line = L"box (error): " + wiz::msg(44) + local;
+        const std::wstring line = L"box (error): " + wiz::msg(msgDllRedirection) + local;
         const int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
                                           nullptr, nullptr);
         std::string utf8(static_cast<size_t>(n), '\0');

@@ -70,9 +70,9 @@ inline std::unique_ptr<App> installed(const RunOptions& o, const std::wstring& f
     auto app = optionsPage(o);
     if (!app) return nullptr;
     clickInstall(*app, field, cad);
-    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
+    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(msgInstalledSuccessfully));
     if (!box || !app->press(*box, wiz::kOK)) return nullptr;
-    EXPECT_EQ(narrow(app->text(L"btnOK")), narrow(wiz::msg(11)));
+    EXPECT_EQ(narrow(app->text(L"btnOK")), narrow(wiz::msg(msgFinishButton)));
     return app;
 }
 
@@ -86,17 +86,17 @@ inline void expectRecord(const std::wstring& installDir, const RunFolders& f) {
     expectRecord(installDir, f.documents, f.startMenu, f.desktopLink);
 }
 
-// After a failed run: message 28, then the caller's message 15 where
+// After a failed run: msgInstalledWithErrors, then the caller's msgNotInstalled where
 // missing rights are the likely cause (`rightsBox`; not after a file in use
 // or a damaged setup file), then the program ends with exit code 0. `log` is
 // compared while the first box is up, the last moment the log pane exists.
 inline void expectFailedRunEnds(App& app, const std::vector<std::wstring>& log, bool rightsBox = true) {
-    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
+    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(msgInstalledWithErrors));
     ASSERT_TRUE(summary);
     EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
     app.press(*summary, wiz::kOK);
     if (rightsBox) {
-        auto failed = wiz::expectBox(app, wiz::kError, runMsg(15));
+        auto failed = wiz::expectBox(app, wiz::kError, runMsg(msgNotInstalled));
         ASSERT_TRUE(failed);
         app.press(*failed, wiz::kOK);
     }

@@ -21,7 +21,7 @@ using e2e::App;
 using wiz::narrow;
 
 // A catalogue text in the language of this session's locale.
-inline std::wstring runMsg(int number) { return wiz::msg(number); }
+inline std::wstring runMsg(TMessage name) { return wiz::msg(name); }
 
 // The product files of the program tree under test (see productFilesOf).
 inline const std::vector<ProductFile>& productFiles() {

@@ -1,7 +1,7 @@
 // Installation runs that fail part-way, through the real program: each case
 // makes one path unusable on disk (a folder or a file where the run needs the
 // other), or runs a test build with a damaged payload, and checks the log,
-// the boxes in their order, the result (the "finish" page, or message 15 and
+// the boxes in their order, the result (the "finish" page, or msgNotInstalled and
 // the end of the program) and what is left. The run's whole failure table is
 // tested without the wizard in tests/unit/installRun_test.cpp.
 #include <algorithm>
@@ -13,24 +13,24 @@ using wiz::TempTree;
 
 namespace {
 
-std::wstring failedFileLine(const std::wstring& tempPath) { return runMsg(23) + tempPath + runMsg(20); }
+std::wstring failedFileLine(const std::wstring& tempPath) { return runMsg(msgFileNotCreated) + tempPath + runMsg(msgRestartAsAdministrator); }
 
 // The first `count` product files' log lines of a good run.
 std::vector<std::wstring> goodFileLines(const std::wstring& installDir, size_t count) {
     std::vector<std::wstring> lines;
     for (size_t i = 0; i < count; ++i) {
-        lines.push_back(runMsg(21) + installDir + productFiles()[i].name);
-        lines.push_back(runMsg(22));
+        lines.push_back(runMsg(msgCreatingFile) + installDir + productFiles()[i].name);
+        lines.push_back(runMsg(msgFileOk));
     }
     return lines;
 }
 
 bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
-// After a run that installed the product with some errors: message 28 and
+// After a run that installed the product with some errors: msgInstalledWithErrors and
 // the "finish" page.
 void expectRunWithErrorsGoesOn(App& app, const std::vector<std::wstring>& log) {
-    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(28));
+    auto summary = wiz::expectBox(app, wiz::kInformation, runMsg(msgInstalledWithErrors));
     ASSERT_TRUE(summary);
     EXPECT_EQ(narrow(app.text(L"Memo2")), narrow(logText(log)));
     app.press(*summary, wiz::kOK);
@@ -65,7 +65,7 @@ TEST_F(InstallFailures, FirstProductFileFailsNothingElseIsWrittenAndTheProgramEn
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, tree.file(L"icad.exe"));
-    expectFailedRunEnds(*app, {runMsg(21) + installDir + L"tolva.dll", failedFileLine(installDir + L"tolva.dll.zip")});
+    expectFailedRunEnds(*app, {runMsg(msgCreatingFile) + installDir + L"tolva.dll", failedFileLine(installDir + L"tolva.dll.zip")});
 
     EXPECT_EQ(listTree(installDir), (std::vector<std::wstring>{L"support\\", L"tolva.dll.zip\\"}))
         << joined(listTree(installDir));
@@ -88,7 +88,7 @@ TEST_F(InstallFailures, TruncatedStreamLeavesNothingAndAGoodRunInstalls) {
         ASSERT_TRUE(app);
         clickInstall(*app, field, cad);
         std::vector<std::wstring> log = goodFileLines(installDir, 1);
-        log.push_back(runMsg(21) + installDir + L"tolvaPrefs.dll");
+        log.push_back(runMsg(msgCreatingFile) + installDir + L"tolvaPrefs.dll");
         log.push_back(failedFileLine(installDir + L"tolvaPrefs.dll.zip"));
         expectFailedRunEnds(*app, log);
     }
@@ -138,11 +138,11 @@ TEST_F(InstallFailures, DamagedStreamIsRefusedBeforeAnythingOnDiskChanges) {
         auto app = optionsPage(options);
         ASSERT_TRUE(app);
         clickInstall(*app, field, tree.file(L"icad.exe"));
-        auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
+        auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(msgSetupFileDamaged));
         ASSERT_TRUE(damaged);
         app->press(*damaged, wiz::kOK);
-        // A damaged setup file is no matter of rights: no message 15.
-        expectFailedRunEnds(*app, {runMsg(33)}, false);
+        // A damaged setup file is no matter of rights: no msgNotInstalled.
+        expectFailedRunEnds(*app, {runMsg(msgSetupFileDamaged)}, false);
 
         // icad.exe is the test's own file, made for the options page.
         std::vector<std::wstring> expected = installTree;
@@ -174,7 +174,7 @@ TEST_F(InstallFailures, DesktopLinkFailsAfterAGoodExtraction) {
     ASSERT_TRUE(app);
     clickInstall(*app, field, tree.file(L"icad.exe"));
     std::vector<std::wstring> log = successLog(installDir, f.documents);
-    log.push_back(runMsg(25));
+    log.push_back(runMsg(msgDesktopIconFailed));
     expectRunWithErrorsGoesOn(*app, log);
 
     EXPECT_TRUE(wiz::folderExists(f.desktopLink)) << "the folder in the way stays as it was";

@@ -140,11 +140,11 @@ TEST_F(InstallFaults, DamagedStreamLeavesTheEarlierInstallation) {
     auto app = optionsPage(options);
     ASSERT_TRUE(app);
     clickInstall(*app, field, cad);
-    auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(33));
+    auto damaged = wiz::expectBox(*app, wiz::kError, runMsg(msgSetupFileDamaged));
     ASSERT_TRUE(damaged);
     app->press(*damaged, wiz::kOK);
-    // A damaged setup file is no matter of rights: no message 15.
-    expectFailedRunEnds(*app, {runMsg(33)}, false);
+    // A damaged setup file is no matter of rights: no msgNotInstalled.
+    expectFailedRunEnds(*app, {runMsg(msgSetupFileDamaged)}, false);
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
 }
@@ -152,13 +152,13 @@ TEST_F(InstallFaults, DamagedStreamLeavesTheEarlierInstallation) {
 // The box about a product file that stays in use: the file, then the
 // choice, with the catalogue's "Retry" and "Cancel".
 std::optional<e2e::MessageBoxInfo> expectInUseBox(App& app, const std::wstring& path) {
-    return wiz::expectBox(app, wiz::kError, runMsg(34) + path + runMsg(45), {runMsg(46), runMsg(47)});
+    return wiz::expectBox(app, wiz::kError, runMsg(msgFileInUse) + path + runMsg(msgRetryOrCancel), {runMsg(msgRetryButton), runMsg(msgRetryCancelButton)});
 }
 
 // A product file that another program holds open without sharing, and goes
 // on holding: after the waits the box names it; "Cancel" puts every file
 // replaced before it back and the run ends as a failed one, without the box
-// about administrator rights (message 15), which would be wrong here.
+// about administrator rights (msgNotInstalled), which would be wrong here.
 TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
     const Files before = record(roots());
     auto held = std::make_unique<HeldFile>(installDir + L"Arvex.exe");
@@ -166,16 +166,16 @@ TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, cad);
-    const std::wstring inUse = runMsg(34) + installDir + L"Arvex.exe";
+    const std::wstring inUse = runMsg(msgFileInUse) + installDir + L"Arvex.exe";
     auto box = expectInUseBox(*app, installDir + L"Arvex.exe");
     ASSERT_TRUE(box);
-    app->press(*box, runMsg(47));
+    app->press(*box, runMsg(msgRetryCancelButton));
     std::vector<std::wstring> log = successLog(installDir, f.documents);
     log.resize(14);
     log.push_back(inUse);
-    log.push_back(runMsg(36) + installDir + L"tolvaPrefs.dll");
-    log.push_back(runMsg(36) + installDir + L"tolva.dll");
-    log.push_back(runMsg(37));
+    log.push_back(runMsg(msgFileRestored) + installDir + L"tolvaPrefs.dll");
+    log.push_back(runMsg(msgFileRestored) + installDir + L"tolva.dll");
+    log.push_back(runMsg(msgInstallationUndone));
     expectFailedRunEnds(*app, log, false);
     held.reset();
     EXPECT_EQ(record(roots()), before);
@@ -199,7 +199,7 @@ TEST_F(InstallFaults, AProductFileHeldForAMomentIsWaitedFor) {
                app->currentMessageBox().has_value();
     }));
     held.release();
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary);
     EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(successLog(installDir, f.documents))));
     app->press(*summary, wiz::kOK);
@@ -222,11 +222,11 @@ TEST_F(InstallFaults, RetryAfterTheProgramLetsGoInstalls) {
     ASSERT_TRUE(box);
     held.release();
     ASSERT_TRUE(held.waitUntilReleased());
-    app->press(*box, runMsg(46));
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    app->press(*box, runMsg(msgRetryButton));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary);
     std::vector<std::wstring> log = successLog(installDir, f.documents);
-    log.insert(log.begin() + 14, runMsg(34) + installDir + L"Arvex.exe");
+    log.insert(log.begin() + 14, runMsg(msgFileInUse) + installDir + L"Arvex.exe");
     EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
     app->press(*summary, wiz::kOK);
     wiz::expectInstalledPage(*app);
@@ -252,10 +252,10 @@ TEST_F(InstallFaults, UnattendedAFileThatStaysInUseRollsBackWithSeven) {
         EXPECT_EQ(*code, 7u);
     }
     const std::string log = readFileBytes(logFile);
-    EXPECT_NE(log.find(narrow(L"box (error): " + runMsg(34) + installDir + L"Arvex.exe -> Cancel (unattended)")),
+    EXPECT_NE(log.find(narrow(L"box (error): " + runMsg(msgFileInUse) + installDir + L"Arvex.exe -> Cancel (unattended)")),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find(narrow(runMsg(15))), std::string::npos) << log;
+    EXPECT_EQ(log.find(narrow(runMsg(msgNotInstalled))), std::string::npos) << log;
     EXPECT_EQ(record(roots()), before);
     expectNoStrayFiles(roots());
 }
@@ -273,7 +273,7 @@ TEST_F(InstallFaults, AReadOnlyProductFileIsReplaced) {
 }
 
 // A settings file or the uninstall record that another program holds: the
-// run reports it, counts it (message 28) and goes on to the "finish" page;
+// run reports it, counts it (msgInstalledWithErrors) and goes on to the "finish" page;
 // the held file keeps its earlier bytes and no temporary file stays.
 TEST_F(InstallFaults, ASettingsFileOrTheRecordThatCannotBeWrittenStaysAsItWas) {
     struct Row {
@@ -284,7 +284,7 @@ TEST_F(InstallFaults, ASettingsFileOrTheRecordThatCannotBeWrittenStaysAsItWas) {
     } rows[] = {
         {"script", true, L"arvex.lsp",
          [](const std::wstring& path) {
-             return runMsg(23) + path + L"\n" + L"Datei \"" + path + L"\" kann nicht erstellt werden. ";
+             return runMsg(msgFileNotCreated) + path + L"\n" + L"Datei \"" + path + L"\" kann nicht erstellt werden. ";
          }},
         {"uninstall record", false, L"unInstall.ini",
          [](const std::wstring& path) { return L"In " + path + L" kann nicht geschrieben werden"; }},
@@ -306,7 +306,7 @@ TEST_F(InstallFaults, ASettingsFileOrTheRecordThatCannotBeWrittenStaysAsItWas) {
             EXPECT_EQ(narrow(box->title), narrow(wiz::kError));
             EXPECT_EQ(narrow(box->text.substr(0, row.box(path).size())), narrow(row.box(path)));
             app->press(*box, wiz::kOK);
-            auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(28));
+            auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledWithErrors));
             ASSERT_TRUE(summary);
             app->press(*summary, wiz::kOK);
             wiz::expectInstalledPage(*app);
@@ -372,7 +372,7 @@ TEST_F(InstallTest, TheDiskFillsUpDuringExtraction) {
     clickInstall(*app, field, cad);
     std::vector<std::wstring> log = successLog(installDir, f.documents);
     log.resize(13);
-    log.push_back(runMsg(23) + f.documents + L"TolvaDllDB.sqlite.zip" + runMsg(20));
+    log.push_back(runMsg(msgFileNotCreated) + f.documents + L"TolvaDllDB.sqlite.zip" + runMsg(msgRestartAsAdministrator));
     expectFailedRunEnds(*app, log);
 
     DeleteFileW(filler.c_str());

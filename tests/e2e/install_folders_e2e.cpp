@@ -45,7 +45,7 @@ TEST_F(InstallFolders, PrivilegeAndBoxesOfTheOptionsPageChooseFoldersAndLinks) {
 
         const std::wstring field = tree.path() + L"\\programs";
         clickInstall(*app, field, tree.file(L"icad.exe"));
-        auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
+        auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(msgInstalledSuccessfully));
         ASSERT_TRUE(box);
         app->press(*box, wiz::kOK);
 

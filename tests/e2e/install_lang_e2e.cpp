@@ -10,7 +10,7 @@ using wiz::TempTree;
 namespace {
 
 // The log pane's lines: the text split at each CR LF that ends an appended
-// line. Lines of their own may hold CR LF (message 23 + path + message 20),
+// line. Lines of their own may hold CR LF (msgFileNotCreated + path + msgRestartAsAdministrator),
 // so `expected` decides where a line ends.
 void expectLogLines(App& app, const std::vector<std::wstring>& expected) {
     const std::wstring text = app.text(L"Memo2");
@@ -35,10 +35,10 @@ TEST_F(InstallLanguage, ASuccessfulRunLogsItsTwentyLinesAndSaysSo) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, tree.file(L"icad.exe"));
-    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
+    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(msgInstalledSuccessfully));
     ASSERT_TRUE(box);
-    const std::wstring ok = runMsg(22);
-    const std::wstring creating = runMsg(21);
+    const std::wstring ok = runMsg(msgFileOk);
+    const std::wstring creating = runMsg(msgCreatingFile);
     expectLogLines(*app, {
                              creating + installDir + L"tolva.dll", ok,
                              creating + installDir + L"tolvaPrefs.dll", ok,

@@ -84,7 +84,7 @@ TEST_F(InstallRun, FullInstallationPutsEveryFileAndLinkInPlace) {
     wiz::expectInstalledPage(*app);
 }
 
-// A CAD path pasted with a tab names no file: "install" asks message 13, and
+// A CAD path pasted with a tab names no file: "install" asks msgCadProgramNotFound, and
 // after "Yes" the path reaches arvex.ini without it, so that the setting
 // stays whole (a line break would split it; tests/unit/installRun_test.cpp).
 TEST_F(InstallRun, ACadPathWithATabIsWrittenWithoutIt) {
@@ -94,9 +94,9 @@ TEST_F(InstallRun, ACadPathWithATabIsWrittenWithoutIt) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, tree.path() + L"\\programs", cad.substr(0, cut) + L"\t" + cad.substr(cut));
-    auto question = wiz::expectBox(*app, wiz::kError, runMsg(13), {wiz::kYes, wiz::kNo});
+    auto question = wiz::expectBox(*app, wiz::kError, runMsg(msgCadProgramNotFound), {wiz::kYes, wiz::kNo});
     ASSERT_TRUE(question && app->press(*question, wiz::kYes));
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary && app->press(*summary, wiz::kOK));
     EXPECT_EQ(readFileBytes(runFolders(true).documents + L"arvex.ini"), documentsIni(ansi(cad)));
 }
@@ -145,7 +145,7 @@ TEST_F(InstallRun, BackThenASecondRunReplacesEveryFile) {
     wiz::clickAndSettle(*app, L"btnBack");
     wiz::expectOptionsPage(*app, 1);
     app->click(L"btnOK");
-    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(29));
+    auto box = wiz::expectBox(*app, wiz::kInformation, wiz::msg(msgInstalledSuccessfully));
     ASSERT_TRUE(box);
     // The grown database differs from the shipped one: it is kept under a
     // dated name, logged after its own lines.
@@ -155,7 +155,7 @@ TEST_F(InstallRun, BackThenASecondRunReplacesEveryFile) {
             copies.push_back(name);
     ASSERT_EQ(copies.size(), 1u) << joined(listTree(f.documents));
     std::vector<std::wstring> log = successLog(installDir, f.documents);
-    log.insert(log.begin() + 14, wiz::msg(38) + f.documents + copies[0]);
+    log.insert(log.begin() + 14, wiz::msg(msgDatabaseKept) + f.documents + copies[0]);
     EXPECT_EQ(narrow(app->text(L"Memo2")), narrow(logText(log)));
     app->press(*box, wiz::kOK);
 
@@ -234,13 +234,13 @@ TEST_F(InstallRun, ANonAnsiFolderReachesTheTextFilesInItsShortForm) {
 
 namespace {
 
-// "install" with this folder text stops with message 14 on the options page,
+// "install" with this folder text stops with msgInstallFolderNotCreated on the options page,
 // logs nothing and writes nothing: the tree holds only the CAD program.
 void expectStoppedBeforeTheRun(const std::wstring& field, const TempTree& tree) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, cadProgramIn(tree, L"cad"));
-    auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(14));
+    auto box = wiz::expectBox(*app, wiz::kError, wiz::msg(msgInstallFolderNotCreated));
     ASSERT_TRUE(box);
     app->press(*box, wiz::kOK);
     wiz::expectOptionsPage(*app, 1);
@@ -255,7 +255,7 @@ void expectStoppedBeforeTheRun(const std::wstring& field, const TempTree& tree) 
 }  // namespace
 
 // No folder name can hold a double quote, so a field with one never gets as
-// far as the run: "install" stops with message 14 and writes nothing, and in
+// far as the run: "install" stops with msgInstallFolderNotCreated and writes nothing, and in
 // particular no script with the quote in its load path.
 TEST_F(InstallRun, AQuoteInTheFolderStopsBeforeTheRun) {
     TempTree tree(L"install-quote");
@@ -282,7 +282,7 @@ TEST_F(InstallRun, ARelativeFolderInstallsToItsFullPathAndTheFilesHoldIt) {
 }
 
 // A folder whose temporary files would not fit MAX_PATH stops before the
-// run, as a folder that cannot be made: message 14, nothing written.
+// run, as a folder that cannot be made: msgInstallFolderNotCreated, nothing written.
 TEST_F(InstallRun, ATooLongFolderStopsWithMessage14AndWritesNothing) {
     TempTree tree(L"install-too-long");
     // The installation folder plus "support\\kerfset.shx.zip" is 260 units.

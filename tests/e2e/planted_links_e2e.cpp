@@ -169,12 +169,12 @@ TEST_F(PlantedLinks, ALinkedFolderLevelEndsTheRunWith6BeforeAnyWrite) {
         EXPECT_FALSE(exists(folders.desktopLink));
 
         std::string text = readFileBytes(log);
-        const std::wstring wanted = L"box (error): " + runMsg(43) + row.link;
+        const std::wstring wanted = L"box (error): " + runMsg(msgFolderIsLink) + row.link;
         std::wstring oneLine;
         for (wchar_t c : wanted)
             if (c != L'\n') oneLine += c == L'\r' ? L' ' : c;
         EXPECT_NE(text.find(narrow(oneLine)), std::string::npos) << text;
-        EXPECT_NE(text.find(narrow(L"box (information): " + runMsg(28))), std::string::npos) << text;
+        EXPECT_NE(text.find(narrow(L"box (information): " + runMsg(msgInstalledWithErrors))), std::string::npos) << text;
         EXPECT_NE(text.find("exit code 6"), std::string::npos) << text;
     }
 }

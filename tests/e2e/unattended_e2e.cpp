@@ -203,7 +203,7 @@ TEST_F(Unattended, DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWi
     EXPECT_TRUE(hasLine(lines, L"privilege value 1")) << dump(lines);
     for (const std::wstring& l : successLog(installDir, folders.documents))
         EXPECT_TRUE(hasLine(lines, l)) << narrow(l) << dump(lines);
-    EXPECT_TRUE(hasLine(lines, L"box (information): " + runMsg(29))) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (information): " + runMsg(msgInstalledSuccessfully))) << dump(lines);
     removeTree(installDir);
 }
 
@@ -317,7 +317,7 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
             EXPECT_FALSE(exists(runFolders(false).startMenu + L"\\Arvex.lnk"));
             EXPECT_TRUE(exists(runFolders(false).desktopLink));
         } else {
-            EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(14))) << dump(lines);
+            EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(msgInstallFolderNotCreated))) << dump(lines);
             EXPECT_FALSE(exists(runFolders(false).documents));
         }
         removeProductTraces();
@@ -394,7 +394,7 @@ TEST_F(Unattended, RefusalsEndWithTheirCodeAndNoWindow) {
             EXPECT_TRUE(hasPrefix(lines, L"arvexInst.exe [/S] [/DIR=")) << dump(lines);
         }
         if (row.cadRunning) {
-            EXPECT_TRUE(hasLine(lines, L"box (error): " + oneLine(runMsg(30) + image + runMsg(31)))) << dump(lines);
+            EXPECT_TRUE(hasLine(lines, L"box (error): " + oneLine(runMsg(msgProgramRunningBefore) + image + runMsg(msgProgramRunningAfter)))) << dump(lines);
         }
         EXPECT_FALSE(hasPrefix(lines, L"privilege value")) << dump(lines);
     }
@@ -434,7 +434,7 @@ TEST_F(Unattended, OnlyOneSetupProgramRunsTheInstallationAtATime) {
     wiz::continueToOptions(*wizard);
     setBox(*wizard, L"cbStartProgAfterInstall", false);
     clickInstall(*wizard, wizardField, tree_.file(L"icad.exe"));
-    auto summary = wiz::expectBox(*wizard, wiz::kInformation, runMsg(29));
+    auto summary = wiz::expectBox(*wizard, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary && wizard->press(*summary, wiz::kOK));
     wizard->click(L"btnOK");
     EXPECT_EQ(wizard->waitForExit().value_or(12345), 0u);
@@ -456,10 +456,10 @@ TEST_F(Unattended, ADamagedSetupFileEndsWithFiveAndWritesNothing) {
     EXPECT_FALSE(exists(runFolders(true).desktopLink));
     const auto lines = readLog(logPath_);
     expectFramedLog(lines, 5);
-    EXPECT_TRUE(hasLine(lines, runMsg(33))) << dump(lines);
-    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(33))) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, runMsg(msgSetupFileDamaged))) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(msgSetupFileDamaged))) << dump(lines);
     // A damaged setup file is no matter of rights.
-    EXPECT_FALSE(hasLine(lines, L"box (error): " + runMsg(15))) << dump(lines);
+    EXPECT_FALSE(hasLine(lines, L"box (error): " + runMsg(msgNotInstalled))) << dump(lines);
 }
 
 // A CAD registration whose value is not text (the wizard's registry layer
@@ -482,7 +482,7 @@ TEST_F(Unattended, ACadRegistrationThatIsNotTextCountsAsNoneAndTheRunInstalls) {
     expectFramedLog(lines, 0);
     EXPECT_TRUE(hasPrefix(lines, L"CAD program registration is not text (")) << dump(lines);
     EXPECT_TRUE(hasLine(lines, L"CAD program: ")) << dump(lines);
-    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(13) + L" -> Yes (unattended: go on)")) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(msgCadProgramNotFound) + L" -> Yes (unattended: go on)")) << dump(lines);
 }
 
 // The wizard's free-space check decides the same without a window.
@@ -499,7 +499,7 @@ TEST_F(Unattended, TooLittleDiskSpaceEndsWithFourBeforeAnythingIsWritten) {
     EXPECT_FALSE(wiz::folderExists(runFolders(true).documents));
     const auto lines = readLog(logPath_);
     expectFramedLog(lines, 4);
-    EXPECT_TRUE(hasPrefix(lines, L"box (error): " + runMsg(12))) << dump(lines);
+    EXPECT_TRUE(hasPrefix(lines, L"box (error): " + runMsg(msgNotEnoughDiskSpace))) << dump(lines);
 }
 
 // Interactively /LOG writes the same log beside the wizard: the log pane's
@@ -514,9 +514,9 @@ TEST_F(Unattended, TheWizardWritesItsLogAndShowsTheUsage) {
     wiz::continueToOptions(*app);
     setBox(*app, L"cbStartProgAfterInstall", false);
     clickInstall(*app, field, tree_.path() + L"\\no icad.exe");
-    auto question = wiz::expectBox(*app, wiz::kError, runMsg(13), {wiz::kYes, wiz::kNo});
+    auto question = wiz::expectBox(*app, wiz::kError, runMsg(msgCadProgramNotFound), {wiz::kYes, wiz::kNo});
     ASSERT_TRUE(question && app->press(*question, wiz::kYes));
-    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(29));
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary && app->press(*summary, wiz::kOK));
     app->click(L"btnOK");
     EXPECT_EQ(app->waitForExit().value_or(12345), 0u);
@@ -524,10 +524,10 @@ TEST_F(Unattended, TheWizardWritesItsLogAndShowsTheUsage) {
     const auto lines = readLog(logPath_);
     expectFramedLog(lines, 0);
     EXPECT_TRUE(hasLine(lines, L"wizard with privilege value 1")) << dump(lines);
-    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(13))) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(msgCadProgramNotFound))) << dump(lines);
     for (const std::wstring& l : successLog(installDir, runFolders(true).documents))
         EXPECT_TRUE(hasLine(lines, l)) << narrow(l) << dump(lines);
-    EXPECT_TRUE(hasLine(lines, L"box (information): " + runMsg(29))) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"box (information): " + runMsg(msgInstalledSuccessfully))) << dump(lines);
 
     struct Row {
         const wchar_t* args;

@@ -24,7 +24,7 @@ using e2e::MessageBoxInfo;
 using ::narrow;
 
 // A catalogue text in the language of this session's system locale.
-inline std::wstring msg(int number) { return expectedMessage(number, e2e::germanCatalogue()); }
+inline std::wstring msg(TMessage name) { return expectedMessage(name, e2e::germanCatalogue()); }
 
 // The platform's German box titles and buttons, whatever the catalogue says.
 inline const std::wstring kError = L"Fehler";
@@ -71,7 +71,7 @@ inline void expectLicencePage(App& app, bool agreed) {
     EXPECT_FALSE(app.visible(L"PanelSecondStep"));
     EXPECT_TRUE(app.visible(L"cbAgree"));
     EXPECT_EQ(app.checked(L"cbAgree"), agreed);
-    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(8)));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgContinueButton)));
     EXPECT_EQ(app.enabled(L"btnOK"), agreed);
     EXPECT_FALSE(app.visible(L"btnBack"));
     EXPECT_FALSE(app.enabled(L"btnBack"));
@@ -88,7 +88,7 @@ inline const wchar_t* const kOptionInputs[] = {L"edProgramPath",         L"btnGe
 inline void expectOptionsPage(App& app, int privileges) {
     EXPECT_FALSE(app.visible(L"PanelFirstStep"));
     EXPECT_TRUE(app.visible(L"PanelSecondStep"));
-    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(10)));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgInstallButton)));
     EXPECT_TRUE(app.enabled(L"btnOK"));
     EXPECT_TRUE(app.visible(L"btnBack"));
     EXPECT_TRUE(app.enabled(L"btnBack"));
@@ -99,7 +99,7 @@ inline void expectOptionsPage(App& app, int privileges) {
 inline void expectInstalledPage(App& app) {
     EXPECT_FALSE(app.visible(L"PanelFirstStep"));
     EXPECT_TRUE(app.visible(L"PanelSecondStep"));
-    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(11)));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgFinishButton)));
     EXPECT_TRUE(app.enabled(L"btnOK"));
     EXPECT_TRUE(app.visible(L"btnBack"));
     EXPECT_TRUE(app.enabled(L"btnBack"));
@@ -149,10 +149,10 @@ inline void installInto(App& app, const std::wstring& field, const std::wstring&
     app.setText(L"edProgramPath", field);
     app.setText(L"edCADPath", cadProgram);
     app.click(L"btnOK");
-    auto box = expectBox(app, kInformation, msg(29));
+    auto box = expectBox(app, kInformation, msg(msgInstalledSuccessfully));
     ASSERT_TRUE(box);
     app.press(*box, kOK);
-    ASSERT_EQ(narrow(app.text(L"btnOK")), narrow(msg(11)));
+    ASSERT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgFinishButton)));
 }
 
 // The installation folder below an install-folder field.

@@ -87,7 +87,7 @@ void openAndCancelFolderDialog(App& app) {
     app.click(L"btnGetInstallFolder");
     HWND dialog = waitForDialog(app);
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(hasStaticText(dialog, msg(18))) << describe(dialog);
+    EXPECT_TRUE(hasStaticText(dialog, msg(msgSelectFolder))) << describe(dialog);
     close(app, dialog, IDCANCEL);
     EXPECT_EQ(narrow(app.text(L"edProgramPath")), narrow(field)) << "cancel changed the field";
     expectOptionsPage(app, 1);

@@ -38,9 +38,9 @@ TEST(WizardFlow, OpensOnTheLicencePageWithEverythingInItsStartState) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     expectLicencePage(*app, false);
-    EXPECT_EQ(narrow(app->text(L"cbAgree")), narrow(msg(9)));
-    EXPECT_EQ(narrow(app->text(L"btnCancel")), narrow(msg(7)));
-    EXPECT_EQ(narrow(app->text(L"btnBack")), narrow(msg(6)));
+    EXPECT_EQ(narrow(app->text(L"cbAgree")), narrow(msg(msgAgreeBox)));
+    EXPECT_EQ(narrow(app->text(L"btnCancel")), narrow(msg(msgCancelButton)));
+    EXPECT_EQ(narrow(app->text(L"btnBack")), narrow(msg(msgBackButton)));
     EXPECT_FALSE(app->text(L"Memo1").empty()) << "the licence pane is empty";
     EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
     EXPECT_TRUE(app->checked(L"cbCreateStartMenuItem"));
@@ -138,7 +138,7 @@ TEST(WizardFlow, MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls) 
         SCOPED_TRACE("CAD field: " + narrow(cad));
         app->setText(L"edCADPath", cad);
         app->click(L"btnOK");
-        auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+        auto question = expectBox(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
         ASSERT_TRUE(question);
         app->press(*question, kNo);
         expectOptionsPage(*app, 1);
@@ -148,10 +148,10 @@ TEST(WizardFlow, MissingCadProgramIsAskedAboutNoKeepsTheOptionsPageYesInstalls) 
     }
 
     app->click(L"btnOK");
-    auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+    auto question = expectBox(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
     ASSERT_TRUE(question);
     app->press(*question, kYes);
-    auto summary = expectBox(*app, kInformation, msg(29));
+    auto summary = expectBox(*app, kInformation, msg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary);
     app->press(*summary, kOK);
     expectInstalledPage(*app);
@@ -178,7 +178,7 @@ TEST(WizardFlow, AnInstallFolderThatCannotBeCreatedShowsMessage14AndStays) {
     app->setText(L"edProgramPath", field);
     app->setText(L"edCADPath", tree.file(L"icad.exe"));
     app->click(L"btnOK");
-    auto box = expectBox(*app, kError, msg(14));
+    auto box = expectBox(*app, kError, msg(msgInstallFolderNotCreated));
     ASSERT_TRUE(box);
     app->press(*box, kOK);
     expectOptionsPage(*app, 1);
@@ -233,7 +233,7 @@ TEST(WizardFlow, FinishWithoutTheProductShowsMessage16AndStaysAtTheLastStep) {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("finish, attempt " + std::to_string(attempt));
         app->click(L"btnOK");
-        auto box = expectBox(*app, kError, msg(16));
+        auto box = expectBox(*app, kError, msg(msgProductNotStarted));
         ASSERT_TRUE(box);
         app->press(*box, kOK);
         EXPECT_TRUE(app->running());

@@ -45,8 +45,8 @@ TEST(WizardKeyboard, EnterWalksFromTheAgreementThroughTheInstallationToFinish) {
     for (int i = 0; i < 20 && focusedControl(*app) != L"edProgramPath"; ++i) pressTab(*app);
     ASSERT_EQ(focusedControl(*app), L"edProgramPath");
     pressKey(*app, VK_RETURN);
-    answerBoxWithEnter(*app, kError, msg(13), {kYes, kNo});
-    answerBoxWithEnter(*app, kInformation, msg(29));
+    answerBoxWithEnter(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
+    answerBoxWithEnter(*app, kInformation, msg(msgInstalledSuccessfully));
     expectInstalledPage(*app);
     EXPECT_TRUE(folderExists(installFolderBelow(tree.path())));
     HWND focus = focusedWindow(*app);
@@ -132,7 +132,7 @@ TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
     for (int i = 0; i < 20 && focusedControl(*app) != L"edCADPath"; ++i) pressTab(*app);
     ASSERT_EQ(focusedControl(*app), L"edCADPath");
     pressKey(*app, VK_RETURN);
-    auto question = expectBox(*app, kError, msg(13), {kYes, kNo});
+    auto question = expectBox(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
     ASSERT_TRUE(question);
     app->press(*question, kNo);
 }

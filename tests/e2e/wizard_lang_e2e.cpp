@@ -24,7 +24,7 @@ wchar_t decimalSeparator() {
 
 struct Caption {
     const wchar_t* control;
-    int message;
+    TMessage message;
 };
 
 void expectCaptions(App& app, std::initializer_list<Caption> captions) {
@@ -48,19 +48,19 @@ TEST(WizardLanguage, ScreenshotsOfBothPages) {
 TEST(WizardLanguage, CaptionsOfBothPagesComeFromTheCatalogue) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
-    expectCaptions(*app, {{L"Label1", 1}, {L"Label2", 2}, {L"cbCreateDesktopIcon", 3},
-                          {L"cbCreateStartMenuItem", 4}, {L"cbStartProgAfterInstall", 5}, {L"btnBack", 6},
-                          {L"btnCancel", 7}, {L"btnOK", 8}, {L"cbAgree", 9}, {L"cbInstallForAllUsers", 32}});
+    expectCaptions(*app, {{L"Label1", msgInstallIntoLabel}, {L"Label2", msgCadProgramLabel}, {L"cbCreateDesktopIcon", msgDesktopIconBox},
+                          {L"cbCreateStartMenuItem", msgStartMenuItemBox}, {L"cbStartProgAfterInstall", msgStartAfterInstallBox}, {L"btnBack", msgBackButton},
+                          {L"btnCancel", msgCancelButton}, {L"btnOK", msgContinueButton}, {L"cbAgree", msgAgreeBox}, {L"cbInstallForAllUsers", msgInstallForAllUsersBox}});
     continueToOptions(*app);
-    expectCaptions(*app, {{L"btnOK", 10}});
+    expectCaptions(*app, {{L"btnOK", msgInstallButton}});
 
     TempTree tree(L"wizard-lang");
     installInto(*app, tree.path(), tree.file(L"icad.exe"));
-    expectCaptions(*app, {{L"btnOK", 11}});
+    expectCaptions(*app, {{L"btnOK", msgFinishButton}});
     clickAndSettle(*app, L"btnBack");
-    expectCaptions(*app, {{L"btnOK", 10}});
+    expectCaptions(*app, {{L"btnOK", msgInstallButton}});
     clickAndSettle(*app, L"btnBack");
-    expectCaptions(*app, {{L"btnOK", 8}});
+    expectCaptions(*app, {{L"btnOK", msgContinueButton}});
 }
 
 class WizardLowDiskSpace : public ::testing::Test {
@@ -80,10 +80,10 @@ protected:
         if (!volume_) GTEST_SKIP() << "no small volume: " << error_;
     }
 
-    // Message 12 with the volume's free space: 12.35 MiB rounded to three
+    // msgNotEnoughDiskSpace with the volume's free space: 12.35 MiB rounded to three
     // significant digits, then written with two decimals.
     static std::wstring lowSpaceMessage() {
-        return msg(12) + L"12" + std::wstring(1, decimalSeparator()) + L"30";
+        return msg(msgNotEnoughDiskSpace) + L"12" + std::wstring(1, decimalSeparator()) + L"30";
     }
 
     void expectLowSpaceBox(App& app) {
@@ -150,7 +150,7 @@ TEST_F(WizardLowDiskSpace, AFolderNotYetMadeIsJudgedByTheVolumeItWouldGoOn) {
     // The amount's decimal separator is EveryStepStopsWithMessage12AndCanBeRetried's.
     auto box = app->waitForMessageBox();
     ASSERT_TRUE(box);
-    EXPECT_EQ(narrow(box->text.substr(0, box->text.size() - 3)), narrow(msg(12) + L"12"));
+    EXPECT_EQ(narrow(box->text.substr(0, box->text.size() - 3)), narrow(msg(msgNotEnoughDiskSpace) + L"12"));
     EXPECT_EQ(narrow(box->text.substr(box->text.size() - 2)), "30");
     app->press(*box, kOK);
     expectOptionsPage(*app, 1);

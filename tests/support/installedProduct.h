@@ -99,8 +99,8 @@ inline std::vector<std::wstring> successLog(const std::vector<ProductFile>& file
                                             const std::wstring& documents, bool german) {
     std::vector<std::wstring> lines;
     auto file = [&](const std::wstring& path) {
-        lines.push_back(expectedMessage(21, german) + path);
-        lines.push_back(expectedMessage(22, german));
+        lines.push_back(expectedMessage(msgCreatingFile, german) + path);
+        lines.push_back(expectedMessage(msgFileOk, german));
     };
     for (const ProductFile& f : files) file((f.inDocuments ? documents : installDir) + f.name);
     file(installDir + L"arvex.ini");
@@ -136,10 +136,10 @@ inline std::wstring createFileReason(const std::wstring& path) {
     return text;
 }
 
-// The error box of a text file that cannot be created: message 23, the path,
+// The error box of a text file that cannot be created: msgFileNotCreated, the path,
 // and the platform library's wording with the reason.
 inline std::wstring textFileFailure(const std::wstring& path, bool german) {
-    return expectedMessage(23, german) + path + L"\n" + L"Datei \"" + path + L"\" kann nicht erstellt werden. " +
+    return expectedMessage(msgFileNotCreated, german) + path + L"\n" + L"Datei \"" + path + L"\" kann nicht erstellt werden. " +
            createFileReason(path);
 }
 

@@ -16,14 +16,15 @@ void fillFor(Lang lang) { fillStringResFor(lang == Lang::German ? 0x0407 : 0x040
 
 std::vector<int> expectedNumbers() {
     std::vector<int> numbers;
-    for (int n = 0; n <= 39; ++n) numbers.push_back(n);
-    for (int n = 40; n <= 42; ++n) numbers.push_back(n);  // the setup's command line and its guard
-    numbers.push_back(43);                                 // a folder that is a link
-    numbers.push_back(44);  // a ".local" beside the program
-    for (int n = 45; n <= 49; ++n) numbers.push_back(n);  // a file in use, and files left over
-    numbers.push_back(50);                                 // the status bar during the run
-    for (int n = 1001; n <= 1005; ++n) numbers.push_back(n);
-    for (int n = 1010; n <= 1014; ++n) numbers.push_back(n);
+    for (int n = msgLicence; n <= msgPathNotInCodePage; ++n) numbers.push_back(n);
+    for (int n = msgSetupAlreadyRunning; n <= msgUnknownSwitch; ++n) numbers.push_back(n);  // the setup's command line and its guard
+    numbers.push_back(msgFolderIsLink);
+    numbers.push_back(msgDllRedirection);
+    for (int n = msgRetryOrCancel; n <= msgFileRemovedAtRestart; ++n) numbers.push_back(n);  // a file in use, and files left over
+    numbers.push_back(msgInstallationRunning);
+    numbers.push_back(msgCannotWriteInto);
+    for (int n = msgDialogOk; n <= msgDialogRetry; ++n) numbers.push_back(n);
+    for (int n = msgDialogWarning; n <= msgDialogHint; ++n) numbers.push_back(n);
     return numbers;
 }
 
@@ -50,14 +51,14 @@ TEST(CatalogueLanguage, LocaleTable) {
         fillStringResFor(row.lcid);
         EXPECT_EQ(stringRes.size(), catalogueSize());
         if (row.lang == Lang::German) {
-            EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
-            EXPECT_EQ(stringRes[28], L"Es traten Fehler w\u00e4hrend der Installation auf !");
-            EXPECT_NE(stringRes[0].find(L"LIZENZVEREINBARUNG"), UnicodeString::npos);
+            EXPECT_EQ(stringRes[msgAgreeBox], L"Ich stimme der Lizenzvereinbarung zu");
+            EXPECT_EQ(stringRes[msgInstalledWithErrors], L"Es traten Fehler w\u00e4hrend der Installation auf !");
+            EXPECT_NE(stringRes[msgLicence].find(L"LIZENZVEREINBARUNG"), UnicodeString::npos);
         } else {
-            EXPECT_EQ(stringRes[9], L"I agree");
-            EXPECT_EQ(stringRes[28],
+            EXPECT_EQ(stringRes[msgAgreeBox], L"I agree");
+            EXPECT_EQ(stringRes[msgInstalledWithErrors],
                       L"errors occured during installation, please check the installation log");
-            EXPECT_NE(stringRes[0].find(L"LICENCE AGREEMENT"), UnicodeString::npos);
+            EXPECT_NE(stringRes[msgLicence].find(L"LICENCE AGREEMENT"), UnicodeString::npos);
         }
     }
 }
@@ -67,15 +68,16 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
     ASSERT_EQ(GetSystemDefaultLCID(), 0x0409u);
     fillStringRes();
     EXPECT_EQ(stringRes.size(), catalogueSize());
-    EXPECT_EQ(stringRes[9], L"I agree");
-    EXPECT_EQ(stringRes[6], L"back");
+    EXPECT_EQ(stringRes[msgAgreeBox], L"I agree");
+    EXPECT_EQ(stringRes[msgBackButton], L"back");
 }
 
-// Every text of messages 1 to 39 and 43 to 50, blanks, line breaks and
+// Every text from msgInstallIntoLabel to msgPathNotInCodePage and from
+// msgFolderIsLink to msgCannotWriteInto, blanks, line breaks and
 // umlauts included: callers concatenate them with paths and numbers without
 // separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 47u);
+    ASSERT_EQ(expectedMessages().size(), 48u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -86,14 +88,16 @@ TEST(CatalogueTexts, ExactTexts) {
 }
 
 // Catches a charset slip anywhere in the tables (UTF-8 bytes read as 1252
-// would show up as U+00C3 and friends): messages 1 to 39 and 45 to 49 hold ASCII and
+// would show up as U+00C3 and friends): the messages from msgInstallIntoLabel to msgPathNotInCodePage and
+// from msgRetryOrCancel to msgFileRemovedAtRestart hold ASCII and
 // the three lower-case umlauts only, line breaks being CR LF or a lone LF.
 TEST(CatalogueTexts, OnlyExpectedCharacters) {
     const UnicodeString umlauts = L"\u00e4\u00f6\u00fc";
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (int n : expectedNumbers()) {
-            if (n < 1 || (n >= 40 && n <= 42) || n > 49) continue;
+            if (n < msgInstallIntoLabel || (n >= msgSetupAlreadyRunning && n <= msgUnknownSwitch) || n > msgFileRemovedAtRestart)
+                continue;
             const UnicodeString& text = stringRes[n];
             SCOPED_TRACE(testing::Message() << name(lang) << " message " << n);
             EXPECT_FALSE(text.empty());
@@ -111,24 +115,25 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
 
 TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 61u);
+    ASSERT_EQ(expected.size(), 62u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
         std::vector<int> present;
         for (const auto& entry : stringRes) present.push_back(entry.first);
         EXPECT_EQ(present, expected);
-        for (int n = 1006; n <= 1009; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
+        for (int n = msgDialogRetry + 1; n < msgDialogWarning; ++n) EXPECT_EQ(stringRes.count(n), 0u) << n;
         for (int n : expected) EXPECT_FALSE(stringRes[n].empty()) << n;
         EXPECT_EQ(stringRes.size(), catalogueSize());
     }
 }
 
 TEST(CatalogueNumbers, DialogWordsAreEnglishInBothLanguages) {
-    const std::pair<int, const wchar_t*> words[] = {
-        {1001, L"O.K."},    {1002, L"Cancel"}, {1003, L"Yes"},         {1004, L"No"},
-        {1005, L"Retry"},   {1010, L"Warning"}, {1011, L"Error"},      {1012, L"Information"},
-        {1013, L"Confirmation"}, {1014, L"Hint"},
+    const std::pair<TMessage, const wchar_t*> words[] = {
+        {msgDialogOk, L"O.K."},          {msgDialogCancel, L"Cancel"},       {msgDialogYes, L"Yes"},
+        {msgDialogNo, L"No"},            {msgDialogRetry, L"Retry"},         {msgDialogWarning, L"Warning"},
+        {msgDialogError, L"Error"},      {msgDialogInformation, L"Information"},
+        {msgDialogConfirmation, L"Confirmation"}, {msgDialogHint, L"Hint"},
     };
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
@@ -142,28 +147,28 @@ TEST(CatalogueLookup, MissingNumberLeavesOneEmptyEntry) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
         ASSERT_EQ(stringRes.size(), catalogueSize());
-        EXPECT_EQ(stringRes[1311], L"");
+        EXPECT_EQ(stringRes[msgMissingHtmlKey], L"");
         EXPECT_EQ(stringRes.size(), catalogueSize() + 1);
-        EXPECT_EQ(stringRes[1311], L"");
+        EXPECT_EQ(stringRes[msgMissingHtmlKey], L"");
         EXPECT_EQ(stringRes.size(), catalogueSize() + 1);
-        EXPECT_EQ(stringRes.count(1311), 1u);
+        EXPECT_EQ(stringRes.count(msgMissingHtmlKey), 1u);
     }
 }
 
 TEST(CatalogueLookup, RefillReplacesEverything) {
     fillFor(Lang::English);
-    stringRes[1311];
+    stringRes[msgMissingHtmlKey];
     stringRes[-5] = L"stale";
-    stringRes[9] = L"overwritten";
+    stringRes[msgAgreeBox] = L"overwritten";
     fillFor(Lang::German);
     EXPECT_EQ(stringRes.size(), catalogueSize());
-    EXPECT_EQ(stringRes.count(1311), 0u);
+    EXPECT_EQ(stringRes.count(msgMissingHtmlKey), 0u);
     EXPECT_EQ(stringRes.count(-5), 0u);
-    EXPECT_EQ(stringRes[9], L"Ich stimme der Lizenzvereinbarung zu");
+    EXPECT_EQ(stringRes[msgAgreeBox], L"Ich stimme der Lizenzvereinbarung zu");
     fillFor(Lang::English);
     EXPECT_EQ(stringRes.size(), catalogueSize());
-    EXPECT_EQ(stringRes[9], L"I agree");
-    EXPECT_EQ(stringRes[6], L"back");
+    EXPECT_EQ(stringRes[msgAgreeBox], L"I agree");
+    EXPECT_EQ(stringRes[msgBackButton], L"back");
 }
 
 // The licence pane is a multi-line edit control: it breaks lines only at
@@ -173,7 +178,7 @@ TEST(CatalogueLicence, PlainTextWithCrLfLines) {
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
-        const UnicodeString text = stringRes[0];
+        const UnicodeString text = stringRes[msgLicence];
         texts[lang == Lang::German] = text;
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(0, 2), L"\r\n");

@@ -28,7 +28,7 @@ struct Recorder : InstallReporter {
     void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
 };
 
-std::wstring en(int number) { return expectedMessage(number, false); }
+std::wstring en(TMessage name) { return expectedMessage(name, false); }
 bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
 // Every file below `root` with its bytes, sorted.
@@ -120,51 +120,51 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         bool readOnly = false;              // the first leftover
         bool held = false;                  // the first leftover, by another handle
         // The repair's log lines, message number and path relative as above.
-        std::vector<std::pair<int, std::wstring>> repairs;
+        std::vector<std::pair<TMessage, std::wstring>> repairs;
     } rows[] = {
         {"a target missing, its backup there",
          {{L"Arvex.exe.old", "earlier Arvex.exe"}},
          {L"Arvex.exe"},
          false,
          false,
-         {{36, L"Arvex.exe"}}},
+         {{msgFileRestored, L"Arvex.exe"}}},
         {"the database missing, its backup there",
          {{L">TolvaDllDB.sqlite.old", "earlier TolvaDllDB.sqlite"}},
          {L">TolvaDllDB.sqlite"},
          false,
          false,
-         {{36, L">TolvaDllDB.sqlite"}}},
+         {{msgFileRestored, L">TolvaDllDB.sqlite"}}},
         {"a backup beside its target",
          {{L"tolva.dll.old", "stale"}},
          {},
          false,
          false,
-         {{48, L"tolva.dll.old"}}},
+         {{msgFileRemoved, L"tolva.dll.old"}}},
         {"a read-only backup beside its target",
          {{L"support\\arvex.lin.old", "stale"}},
          {},
          true,
          false,
-         {{48, L"support\\arvex.lin.old"}}},
+         {{msgFileRemoved, L"support\\arvex.lin.old"}}},
         {"a new product file and a new settings file",
          {{L"ArvexUninst.exe.new", "partial"}, {L"arvex.ini.new", "partial"}, {L">arvex.lsp.new", "partial"}},
          {},
          false,
          false,
-         {{48, L"ArvexUninst.exe.new"}, {48, L"arvex.ini.new"}, {48, L">arvex.lsp.new"}}},
+         {{msgFileRemoved, L"ArvexUninst.exe.new"}, {msgFileRemoved, L"arvex.ini.new"}, {msgFileRemoved, L">arvex.lsp.new"}}},
         {"a target missing with both its backup and its new file",
          {{L"tolvaPrefs.dll.old", "earlier tolvaPrefs.dll"}, {L"tolvaPrefs.dll.new", "partial"}},
          {L"tolvaPrefs.dll"},
          false,
          false,
-         {{36, L"tolvaPrefs.dll"}, {48, L"tolvaPrefs.dll.new"}}},
+         {{msgFileRestored, L"tolvaPrefs.dll"}, {msgFileRemoved, L"tolvaPrefs.dll.new"}}},
         // The run fails before it would move the database over it.
         {"a backup in use beside its target",
          {{L">TolvaDllDB.sqlite.old", "stale"}},
          {},
          false,
          true,
-         {{49, L">TolvaDllDB.sqlite.old"}}},
+         {{msgFileRemovedAtRestart, L">TolvaDllDB.sqlite.old"}}},
     };
     auto full = [&](const std::wstring& name) {
         return name[0] == L'>' ? f.documents + name.substr(1) : f.installDir + name;
@@ -225,7 +225,7 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         ASSERT_GE(reporter.log.size(), repairs.size());
         EXPECT_EQ(std::vector<std::wstring>(reporter.log.begin(), reporter.log.begin() + repairs.size()), repairs);
         // The repaired lines come before the run's own first line.
-        EXPECT_EQ(reporter.log[repairs.size()], en(21) + f.installDir + L"tolva.dll");
+        EXPECT_EQ(reporter.log[repairs.size()], en(msgCreatingFile) + f.installDir + L"tolva.dll");
         if (row.held) {
             const std::wstring pending = pendingOperations();
             EXPECT_NE(pending.find(first), std::wstring::npos) << narrow(pending);

@@ -71,7 +71,7 @@ InstallFolders foldersFromTheShell(const std::wstring& installDir, bool allUsers
     return f;
 }
 
-const std::wstring kSummaryOk = L"summary: " + expectedMessage(29, false);
+const std::wstring kSummaryOk = L"summary: " + expectedMessage(msgInstalledSuccessfully, false);
 
 class InstallRunTest : public ::testing::Test {
 protected:
@@ -188,9 +188,9 @@ TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
 struct FailureCase {
     const InstallFolders& f;
     bool german;
-    std::wstring m(int number) const { return expectedMessage(number, german); }
-    std::wstring failedFile(const std::wstring& tempPath) const { return m(23) + tempPath + m(20); }
-    std::wstring folderBox(const std::wstring& path) const { return L"error: " + m(19) + path + m(20); }
+    std::wstring m(TMessage name) const { return expectedMessage(name, german); }
+    std::wstring failedFile(const std::wstring& tempPath) const { return m(msgFileNotCreated) + tempPath + m(msgRestartAsAdministrator); }
+    std::wstring folderBox(const std::wstring& path) const { return L"error: " + m(msgFolderNotCreated) + path + m(msgRestartAsAdministrator); }
     // The log lines of the first `count` product files of a good run.
     std::vector<std::wstring> goodFiles(size_t count) const {
         std::vector<std::wstring> lines = successLog(productFiles(), f.installDir, f.documents, german);
@@ -222,7 +222,7 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
         {"a folder where the first temporary file goes",
          [](const InstallFolders& f) { makeFolder(f.installDir + L"tolva.dll.zip"); },
          [](const FailureCase& c) {
-             return std::vector<std::wstring>{c.m(21) + c.f.installDir + L"tolva.dll",
+             return std::vector<std::wstring>{c.m(msgCreatingFile) + c.f.installDir + L"tolva.dll",
                                               c.failedFile(c.f.installDir + L"tolva.dll.zip")};
          },
          [](const FailureCase&) { return std::vector<std::wstring>{}; }, false, 1,
@@ -239,7 +239,7 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          },
          [](const FailureCase& c) {
              std::vector<std::wstring> lines = c.goodFiles(4);
-             lines.push_back(c.m(21) + c.f.installDir + L"support\\kerfset.shx");
+             lines.push_back(c.m(msgCreatingFile) + c.f.installDir + L"support\\kerfset.shx");
              lines.push_back(c.failedFile(c.f.installDir + L"support\\kerfset.shx.zip"));
              return lines;
          },
@@ -256,7 +256,7 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          [](const InstallFolders& f) { removeTree(ExtractFilePath(f.desktopLink)); },
          [](const FailureCase& c) {
              std::vector<std::wstring> lines = c.goodRun();
-             lines.push_back(c.m(25));
+             lines.push_back(c.m(msgDesktopIconFailed));
              return lines;
          },
          [](const FailureCase&) { return std::vector<std::wstring>{}; }, true, 1,
@@ -272,8 +272,8 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          },
          [](const FailureCase& c) {
              std::vector<std::wstring> lines = c.goodRun();
-             lines.push_back(c.m(26));
-             lines.push_back(c.m(27));
+             lines.push_back(c.m(msgStartMenuItemFailed));
+             lines.push_back(c.m(msgUninstallerItemFailed));
              return lines;
          },
          [](const FailureCase& c) { return std::vector<std::wstring>{c.folderBox(c.f.startMenu)}; }, true, 3,
@@ -294,8 +294,8 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
          },
          [](const FailureCase& c) {
              std::vector<std::wstring> lines = c.goodRun();
-             lines[19] = c.m(24);
-             for (int n : {25, 26, 27}) lines.push_back(c.m(n));
+             lines[19] = c.m(msgSeeLog);
+             for (TMessage n : {msgDesktopIconFailed, msgStartMenuItemFailed, msgUninstallerItemFailed}) lines.push_back(c.m(n));
              return lines;
          },
          [](const FailureCase& c) {
@@ -317,11 +317,11 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
         bool inDocuments;
         const wchar_t* name;
         size_t okLine;  // index of its "---> ok" line in a good run's log
-        int failureLine;
+        TMessage failureLine;
     } textFiles[] = {
-        {"settings file in the installation folder", false, L"arvex.ini", 15, 23},
-        {"settings file in the documents folder", true, L"arvex.ini", 17, 23},
-        {"script", true, L"arvex.lsp", 19, 24},
+        {"settings file in the installation folder", false, L"arvex.ini", 15, msgFileNotCreated},
+        {"settings file in the documents folder", true, L"arvex.ini", 17, msgFileNotCreated},
+        {"script", true, L"arvex.lsp", 19, msgSeeLog},
     };
     for (const auto& t : textFiles) {
         auto blocked = [t](const InstallFolders& f) { return (t.inDocuments ? f.documents : f.installDir) + t.name; };
@@ -378,7 +378,7 @@ TEST_F(InstallRunTest, FailuresAreLoggedShownAndCounted) {
             EXPECT_EQ(reporter.log, row.log(c));
             std::vector<std::wstring> events = {L"clear"};
             for (const std::wstring& box : row.boxes(c)) events.push_back(box);
-            events.push_back(L"summary: " + c.m(28));
+            events.push_back(L"summary: " + c.m(msgInstalledWithErrors));
             EXPECT_EQ(reporter.events, events);
             EXPECT_EQ(exists(f.installDir + L"unInstall.ini"), row.installed);
             row.left(f);
@@ -433,10 +433,10 @@ TEST_F(InstallRunTest, ALinkedFolderLevelIsNamedAndNothingIsWritten) {
         EXPECT_EQ(outcome.result, InstallResult::folderNotWritable);
         EXPECT_EQ(outcome.failures, 1);
         EXPECT_FALSE(outcome.payloadInstalled);
-        const std::wstring named = expectedMessage(43, false) + level;
+        const std::wstring named = expectedMessage(msgFolderIsLink, false) + level;
         EXPECT_EQ(reporter.log, std::vector<std::wstring>{named});
         EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"clear", L"error: " + named,
-                                                              L"summary: " + expectedMessage(28, false)}));
+                                                              L"summary: " + expectedMessage(msgInstalledWithErrors, false)}));
         EXPECT_FALSE(exists(f.installDir + L"Arvex.exe"));
         EXPECT_FALSE(exists(f.documents + L"arvex.ini"));
         EXPECT_FALSE(exists(f.startMenu));
@@ -501,7 +501,7 @@ TEST_F(InstallRunTest, ControlCharactersOfTheCadPathNeverReachTheSettingsFile) {
 // root of the current drive.
 TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ASSERT_FALSE(exists(L"\\" + kLevels)) << "left over from elsewhere";
-    const std::wstring withErrors = L"summary: " + expectedMessage(28, false);
+    const std::wstring withErrors = L"summary: " + expectedMessage(msgInstalledWithErrors, false);
 
     ShellAnswers::missing = {CSIDL_PERSONAL};
     InstallFolders folders = installFoldersFor(request);
@@ -511,12 +511,12 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     EXPECT_EQ(outcome.failures, 2);
     EXPECT_EQ(reporter.events,
               (std::vector<std::wstring>{L"clear",
-                                         L"error: " + expectedMessage(19, false) + L"\\" + kLevels + L"\\" +
-                                             expectedMessage(20, false),
+                                         L"error: " + expectedMessage(msgFolderNotCreated, false) + L"\\" + kLevels + L"\\" +
+                                             expectedMessage(msgRestartAsAdministrator, false),
                                          withErrors}));
     ASSERT_EQ(reporter.log.size(), 14u);
-    EXPECT_EQ(reporter.log[13], expectedMessage(23, false) + L"\\" + kLevels + L"\\TolvaDllDB.sqlite.zip" +
-                                    expectedMessage(20, false));
+    EXPECT_EQ(reporter.log[13], expectedMessage(msgFileNotCreated, false) + L"\\" + kLevels + L"\\TolvaDllDB.sqlite.zip" +
+                                    expectedMessage(msgRestartAsAdministrator, false));
     EXPECT_FALSE(exists(L"\\" + kLevels));
     EXPECT_FALSE(exists(L"\\Pelko IT Solutions LTD"));
 
@@ -529,12 +529,12 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     EXPECT_EQ(outcome.failures, 5);
     EXPECT_EQ(reporter.events,
               (std::vector<std::wstring>{
-                  L"clear", L"error: " + expectedMessage(19, false) + L"\\" + kLevels + expectedMessage(20, false),
-                  L"error: " + expectedMessage(19, false) + L"\\" + expectedMessage(20, false), withErrors}));
+                  L"clear", L"error: " + expectedMessage(msgFolderNotCreated, false) + L"\\" + kLevels + expectedMessage(msgRestartAsAdministrator, false),
+                  L"error: " + expectedMessage(msgFolderNotCreated, false) + L"\\" + expectedMessage(msgRestartAsAdministrator, false), withErrors}));
     ASSERT_EQ(reporter.log.size(), 23u);
     EXPECT_EQ(std::vector<std::wstring>(reporter.log.end() - 3, reporter.log.end()),
-              (std::vector<std::wstring>{expectedMessage(25, false), expectedMessage(26, false),
-                                         expectedMessage(27, false)}));
+              (std::vector<std::wstring>{expectedMessage(msgDesktopIconFailed, false), expectedMessage(msgStartMenuItemFailed, false),
+                                         expectedMessage(msgUninstallerItemFailed, false)}));
     const std::wstring record = folders.installDir + L"unInstall.ini";
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"programPath")), narrow(folders.installDir));
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"startMenuPath")), "<missing>");

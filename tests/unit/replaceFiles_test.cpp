@@ -31,7 +31,7 @@ struct Recorder : InstallReporter {
     void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
 };
 
-std::wstring en(int number) { return expectedMessage(number, false); }
+std::wstring en(TMessage name) { return expectedMessage(name, false); }
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
@@ -145,9 +145,9 @@ TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
         EXPECT_EQ(after, expected);
         EXPECT_TRUE(GetFileAttributesW((root + L"b.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
         ASSERT_FALSE(reporter.log.empty());
-        EXPECT_EQ(reporter.log.back(), en(37));
+        EXPECT_EQ(reporter.log.back(), en(msgInstallationUndone));
         const int restored = static_cast<int>(std::count_if(reporter.log.begin(), reporter.log.end(), [](const std::wstring& l) {
-            return l.rfind(en(36), 0) == 0;
+            return l.rfind(en(msgFileRestored), 0) == 0;
         }));
         EXPECT_EQ(restored, step <= 1 ? 0 : step <= 3 ? 1 : 2);
         EXPECT_TRUE(reporter.events.empty());
@@ -223,11 +223,11 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
             ASSERT_TRUE(held.valid());
             EXPECT_FALSE(r.replaceAll());
         }
-        std::wstring text = en(34) + root + L"b.exe";
+        std::wstring text = en(msgFileInUse) + root + L"b.exe";
         // Wine's own Restart Manager names no program.
-        if (withRestartManager) text += en(35) + L"progeCAD";
+        if (withRestartManager) text += en(msgFileInUseBy) + L"progeCAD";
         EXPECT_EQ(reporter.events, std::vector<std::wstring>{L"error: " + text});
-        EXPECT_EQ(reporter.log, (std::vector<std::wstring>{text, en(36) + root + L"a.dll", en(37)}));
+        EXPECT_EQ(reporter.log, (std::vector<std::wstring>{text, en(msgFileRestored) + root + L"a.dll", en(msgInstallationUndone)}));
         auto expected = before;
         expected.erase(std::remove_if(expected.begin(), expected.end(),
                                       [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
@@ -293,7 +293,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
         EXPECT_EQ(r.replaceAll(), row.replaced);
         EXPECT_EQ(r.fileInUse(), !row.replaced);
         held.reset();
-        const std::wstring text = en(34) + root + L"b.exe";
+        const std::wstring text = en(msgFileInUse) + root + L"b.exe";
         EXPECT_EQ(asking.events, std::vector<std::wstring>(row.answers.size(), L"retry? " + text));
         std::vector<std::wstring> log(row.answers.size(), text);
         if (row.replaced) {
@@ -301,8 +301,8 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
                 {L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
             EXPECT_EQ(snapshot(root), expected);
         } else {
-            log.push_back(en(36) + root + L"a.dll");
-            log.push_back(en(37));
+            log.push_back(en(msgFileRestored) + root + L"a.dll");
+            log.push_back(en(msgInstallationUndone));
             auto expected = before;
             expected.erase(std::remove_if(expected.begin(), expected.end(),
                                           [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
@@ -355,10 +355,10 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
             EXPECT_TRUE(copies.empty()) << narrow(copies[0]);
             EXPECT_EQ(readFileBytes(db), row.earlier);
             ASSERT_GE(reporter.log.size(), 3u);
-            const std::wstring kept = reporter.log[0].substr(en(38).size());
-            EXPECT_EQ(reporter.log[0], en(38) + kept);
-            EXPECT_EQ(reporter.log[reporter.log.size() - 2], en(48) + kept);
-            EXPECT_EQ(reporter.log.back(), en(37));
+            const std::wstring kept = reporter.log[0].substr(en(msgDatabaseKept).size());
+            EXPECT_EQ(reporter.log[0], en(msgDatabaseKept) + kept);
+            EXPECT_EQ(reporter.log[reporter.log.size() - 2], en(msgFileRemoved) + kept);
+            EXPECT_EQ(reporter.log.back(), en(msgInstallationUndone));
             continue;
         }
         ASSERT_EQ(copies.size(), 1u);
@@ -368,7 +368,7 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
         EXPECT_EQ(copy.substr(copy.size() - 4), L".bak");
         EXPECT_EQ(readFileBytes(root + copy), row.earlier);
         ASSERT_FALSE(reporter.log.empty());
-        EXPECT_EQ(reporter.log[0], en(38) + root + copy);
+        EXPECT_EQ(reporter.log[0], en(msgDatabaseKept) + root + copy);
         EXPECT_EQ(readFileBytes(db), row.failLater ? row.earlier : "shipped");
     }
 }
@@ -413,10 +413,10 @@ TEST_F(ReplaceTest, APathWithoutAnAnsiFormIsNeverWritten) {
     const std::wstring installDir = root + L"prog\u4e2d\\";
     makeFolder(installDir);
     EXPECT_EQ(writeSettingsFiles(reporter, installDir, documents, false, cad), 2);
-    EXPECT_EQ(reporter.log, (std::vector<std::wstring>{en(21) + installDir + L"arvex.ini", en(22),
-                                                       en(21) + documents + L"arvex.ini", en(39) + cad,
-                                                       en(21) + documents + L"arvex.lsp", en(39) + installDir}));
-    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + en(39) + cad, L"error: " + en(39) + installDir}));
+    EXPECT_EQ(reporter.log, (std::vector<std::wstring>{en(msgCreatingFile) + installDir + L"arvex.ini", en(msgFileOk),
+                                                       en(msgCreatingFile) + documents + L"arvex.ini", en(msgPathNotInCodePage) + cad,
+                                                       en(msgCreatingFile) + documents + L"arvex.lsp", en(msgPathNotInCodePage) + installDir}));
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + en(msgPathNotInCodePage) + cad, L"error: " + en(msgPathNotInCodePage) + installDir}));
     EXPECT_EQ(readFileBytes(documents + L"arvex.ini"), "earlier");
     EXPECT_FALSE(exists(documents + L"arvex.lsp"));
 }
@@ -470,13 +470,13 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     EXPECT_FALSE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(snapshot(root), before);
-    const std::wstring text = en(34) + f.installDir + L"Arvex.exe";
-    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(28)}));
+    const std::wstring text = en(msgFileInUse) + f.installDir + L"Arvex.exe";
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(msgInstalledWithErrors)}));
     ASSERT_EQ(reporter.log.size(), 14u + 4u);
     EXPECT_EQ(reporter.log[14], text);
-    EXPECT_EQ(reporter.log[15], en(36) + f.installDir + L"tolvaPrefs.dll");
-    EXPECT_EQ(reporter.log[16], en(36) + f.installDir + L"tolva.dll");
-    EXPECT_EQ(reporter.log[17], en(37));
+    EXPECT_EQ(reporter.log[15], en(msgFileRestored) + f.installDir + L"tolvaPrefs.dll");
+    EXPECT_EQ(reporter.log[16], en(msgFileRestored) + f.installDir + L"tolva.dll");
+    EXPECT_EQ(reporter.log[17], en(msgInstallationUndone));
 }
 
 }  // namespace

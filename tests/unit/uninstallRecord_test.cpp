@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install/iniSectionWriter.h"
+#include "lang/languageTables.h"
 #include "profileReader.h"
 #include "testSupport.h"
 
@@ -35,6 +36,7 @@ bool startsWithUtf16Bom(const std::string& bytes) {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fillStringResFor(0x0409);
         reported.clear();
         dir = freshTempDir(L"inifile");
         file = dir + L"unInstall.ini";
