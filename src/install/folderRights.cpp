@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/accessRights.h"
 #include "vcl/SysUtils.hpp"
 

@@ -22,7 +22,7 @@
 #include "payload/payload.h"
 #include "system/ComHolders.h"
 #include "system/accessRights.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 

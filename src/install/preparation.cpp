@@ -6,7 +6,7 @@
 #include "lang/catalogue.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/accessRights.h"
 #include "vcl/SysUtils.hpp"
 

@@ -10,7 +10,7 @@
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
 #include "system/registryRead.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
 

@@ -14,7 +14,7 @@
 
 #include "install/installRun.h"
 #include "lang/languageTables.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/accessRights.h"
 #include "testSupport.h"
 #include "install/iniSectionWriter.h"

@@ -16,7 +16,7 @@
 #include "install/iniSectionWriter.h"
 #include "lang/languageTables.h"
 #include "system/Browser.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/desktopShell.h"
 #include "testSupport.h"
 

@@ -14,7 +14,7 @@
 #include "install/iniSectionWriter.h"
 #include "installedProduct.h"
 #include "lang/languageTables.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 

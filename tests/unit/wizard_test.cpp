@@ -13,7 +13,7 @@
 #include "lang/languageTables.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"

@@ -1,4 +1,4 @@
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "system/specialFolders.h"
+#include "system/shellFolders.h"
 #include "testSupport.h"
 
 namespace {
