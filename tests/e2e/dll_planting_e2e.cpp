@@ -153,11 +153,8 @@ TEST(PlantedDllProbe, TheNarrowedSearchKeepsPlantsOut) {
         ASSERT_TRUE(CopyFileW((buildDir() + L"\\fixtures\\markerDll.dll").c_str(), plant.c_str(), FALSE));
 
         std::wstring cmd = L"\"" + probe + L"\" " + c.mode + L" " + name;
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessW(probe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, current.c_str(), &si,
-                                   &pi));
+        ASSERT_TRUE(e2e::startProcess(probe, &cmd[0], 0, current.c_str(), pi)) << "error " << GetLastError();
         CloseHandle(pi.hThread);
         const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
         DWORD code = 2;

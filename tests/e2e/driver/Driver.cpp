@@ -197,19 +197,9 @@ std::unique_ptr<App> App::launch(const LaunchOptions& o) {
     std::vector<wchar_t> cmdBuf(cmd.begin(), cmd.end());
     cmdBuf.push_back(L'\0');
 
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    auto start = [&] {
-        return CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                              nullptr, o.workDir.empty() ? nullptr : o.workDir.c_str(), &si, &pi);
-    };
-    // Wine answers ERROR_INTERNAL_ERROR when the new process ends before Wine
-    // has finished setting it up (it reports no exit code then); seen once,
-    // on a machine loaded by builds and two test programs at a time. One more
-    // start tells such a hiccup from a program that cannot start at all.
-    bool started = start() || (GetLastError() == ERROR_INTERNAL_ERROR && (Sleep(200), start()));
-    if (!started) {
+    if (!startProcess(exe, cmdBuf.data(), CREATE_UNICODE_ENVIRONMENT, o.workDir.empty() ? nullptr : o.workDir.c_str(),
+                      pi)) {
         ADD_FAILURE() << "cannot start " << std::string(exe.begin(), exe.end()) << ": error " << GetLastError();
         return nullptr;
     }
@@ -437,5 +427,15 @@ bool regSetDword(HKEY root, const std::wstring& key, const std::wstring& name, D
 }
 
 void regDeleteTree(HKEY root, const std::wstring& key) { RegDeleteTreeW(root, key.c_str()); }
+
+bool startProcess(const std::wstring& exe, wchar_t* cmd, DWORD flags, const wchar_t* workDir,
+                  PROCESS_INFORMATION& pi) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    auto start = [&] {
+        return CreateProcessW(exe.c_str(), cmd, nullptr, nullptr, FALSE, flags, nullptr, workDir, &si, &pi) != FALSE;
+    };
+    return start() || (GetLastError() == ERROR_INTERNAL_ERROR && (Sleep(200), start()));
+}
 
 }  // namespace e2e

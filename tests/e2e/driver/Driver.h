@@ -116,6 +116,14 @@ std::wstring programTree();
 // Paths of the program's tree; fixtures come from this test's own tree.
 std::wstring programPath(bool traceBuild = false);
 std::wstring fixturePath(const std::wstring& name);
+
+// CreateProcessW with one more try where Wine answers ERROR_INTERNAL_ERROR:
+// it does when the new process ends before Wine has finished setting it up
+// (it reports no exit code then); seen on machines loaded by builds and test
+// programs. One more start tells such a hiccup from a program that cannot
+// start at all. `cmd` must be writable, as for CreateProcessW.
+bool startProcess(const std::wstring& exe, wchar_t* cmd, DWORD flags, const wchar_t* workDir,
+                  PROCESS_INFORMATION& pi);
 // Test builds of the program: L"arvexInst-user" (the probe finds no
 // administrator: privilege 0 without "second"), L"arvexInst-truncated" (the
 // second product file's stream is cut short), L"arvexInst-damaged" (one byte
