@@ -30,12 +30,6 @@
 
 namespace {
 
-UnicodeString formatInt(int value) {
-    wchar_t buf[16];
-    _snwprintf(buf, 16, L"%i", value);  // the C runtime's, not MinGW's larger printf
-    return buf;
-}
-
 // The probe of a first run on a version with user account control, traced.
 Elevation tracedProbe() {
     traceLog(L"_tWinMain():call GetProcessElevation()", 0);
@@ -49,7 +43,7 @@ Elevation tracedProbe() {
 }  // namespace
 
 void runSetup(int privileges, InstallReporter* logCopy) {
-    traceLog(L"runSetup(): start, privileges = " + formatInt(privileges), 0);
+    traceLog(L"runSetup(): start, privileges = " + IntToStr(privileges), 0);
     // The wizard's thread is a single-threaded COM apartment for its whole
     // life, as a VCL program that uses COM is: the special-folder queries,
     // the folder dialog and the links then find it open rather than setting
@@ -83,7 +77,7 @@ bool runGuardedSetup(int privileges, TLogFile& log) {
         MessageDlg(stringRes[msgSetupAlreadyRunning], mtError, mbOK, 0);
         return false;
     }
-    log.line(L"wizard with privilege value " + formatInt(privileges));
+    log.line(L"wizard with privilege value " + IntToStr(privileges));
     LogReporter logCopy(log);
     runSetup(privileges, log.active() ? &logCopy : nullptr);
     return true;
@@ -107,11 +101,11 @@ int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) 
     }
 
     traceLog(L"---------------------------------------------------------------------------\n\n", 0);
-    traceLog(L"_tWinMain(): start, ParamCount() = " + formatInt(ParamCount()), 0);
+    traceLog(L"_tWinMain(): start, ParamCount() = " + IntToStr(ParamCount()), 0);
     const int versionCode = getWindowsVersionCode();
     if (runningWindowsTakesRelaunchBranch(versionCode)) {
         for (int i = 0; i < ParamCount(); ++i)
-            traceLog(L"_tWinMain():_tWinMain start, ParamStr( " + formatInt(i) + L") = " + ParamStr(i), 0);
+            traceLog(L"_tWinMain():_tWinMain start, ParamStr( " + IntToStr(i) + L") = " + ParamStr(i), 0);
         traceLog(command.second ? L"_tWinMain():ENV_MUTEX exists -> second run"
                                 : L"_tWinMain():ENV_MUTEX does not exists -> first run",
                  0);
@@ -183,7 +177,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
                      : command.unattended   ? runUnattendedCaught(command, log)
                                             : runInteractive(command, log, handedOver);
     if (!handedOver)
-        log.line(L"exit code " + formatInt(code) +
+        log.line(L"exit code " + IntToStr(code) +
                  (log.failed() ? L" (some lines of this log could not be written)" : L""));
     return code;
 }

@@ -2,17 +2,18 @@
 
 #include <windows.h>
 
+#include "vcl/SysUtils.hpp"
+
 namespace {
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-UnicodeString lowerAscii(UnicodeString text) {
-    for (auto& c : text)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
-    return text;
-}
-
 }  // namespace
+
+UnicodeString switchName(const UnicodeString& argument) {
+    const size_t equals = argument.find(L'=');
+    return LowerCase(argument.substr(1, equals == UnicodeString::npos ? UnicodeString::npos : equals - 1));
+}
 
 std::vector<UnicodeString> splitArguments(const UnicodeString& commandLine) {
     std::vector<UnicodeString> arguments;
@@ -46,13 +47,12 @@ UnicodeString quoteArgument(const UnicodeString& argument) {
 
 CommandLine parseCommandLine(const std::vector<UnicodeString>& arguments) {
     CommandLine c;
-    c.second = !arguments.empty() && lowerAscii(arguments[0]) == L"second";
+    c.second = !arguments.empty() && LowerCase(arguments[0]) == L"second";
     for (const UnicodeString& argument : arguments) {
         if (argument.empty() || (argument[0] != L'/' && argument[0] != L'-')) continue;
         c.switches.push_back(argument);
         size_t equals = argument.find(L'=');
-        const UnicodeString name = lowerAscii(argument.substr(1, equals == UnicodeString::npos ? UnicodeString::npos
-                                                                                                  : equals - 1));
+        const UnicodeString name = switchName(argument);
         const bool hasValue = equals != UnicodeString::npos;
         const UnicodeString value = hasValue ? argument.substr(equals + 1) : UnicodeString();
         bool known = true;

@@ -16,6 +16,10 @@ std::vector<UnicodeString> splitArguments(const UnicodeString& commandLine);
 // splitArguments hold no double quote, so a quoted one stays one argument.
 UnicodeString quoteArgument(const UnicodeString& argument);
 
+// The name of switch `argument` ("/DIR=C:\x" gives "dir"): after its '/'
+// or '-', up to its '=', lower-cased (A..Z only).
+UnicodeString switchName(const UnicodeString& argument);
+
 struct CommandLine {
     bool second = false;       // the first argument is "second", any letter case
     bool unattended = false;   // /S, /SILENT or /VERYSILENT

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
 #include "app/runningPrograms.h"
 #include "app/singleInstance.h"
 #include "install/iniSectionWriter.h"
@@ -20,12 +18,6 @@
 
 namespace {
 
-UnicodeString number(long value) {
-    wchar_t buf[24];
-    _snwprintf(buf, 24, L"%li", value);
-    return buf;
-}
-
 int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgDlgType type,
            TMsgDlgButtons buttons) {
     const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
@@ -41,14 +33,6 @@ int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgD
 
 UnicodeString withValue(const UnicodeString& argument, const UnicodeString& value) {
     return argument.substr(0, argument.find(L'=') + 1) + value;
-}
-
-UnicodeString lowerName(const UnicodeString& argument) {
-    UnicodeString name = argument.substr(1, argument.find(L'=') == UnicodeString::npos ? UnicodeString::npos
-                                                                                       : argument.find(L'=') - 1);
-    for (auto& c : name)
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + (L'a' - L'A'));
-    return name;
 }
 
 // /ALLUSERS asked for what this run cannot do: it installs nothing rather
@@ -99,7 +83,7 @@ StartDecision decideStart(const CommandLine& command, int versionCode, Elevation
 }
 
 UnicodeString startBranchLine(const StartDecision& start) {
-    return L"Windows version code " + number(start.versionCode) +
+    return L"Windows version code " + IntToStr(start.versionCode) +
            (!start.relaunchBranch ? L": versions before user account control"
             : start.elevatedCopy  ? L": elevated copy (second)"
                                   : L": first run");
@@ -153,7 +137,7 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
     UnicodeString params;
     bool hasLog = false;
     for (const UnicodeString& argument : command.switches) {
-        const UnicodeString name = lowerName(argument);
+        const UnicodeString name = switchName(argument);
         const UnicodeString value = argument.find(L'=') == UnicodeString::npos
                                         ? UnicodeString()
                                         : argument.substr(argument.find(L'=') + 1);
@@ -191,7 +175,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         log.line(L"box (error): " + stringRes[msgSetupAlreadyRunning]);
         return exitAlreadyRunning;
     }
-    log.line(L"privilege value " + number(privileges));
+    log.line(L"privilege value " + IntToStr(privileges));
     // Every special-folder query and every link enters and leaves COM on its
     // own; with this apartment held for the run they find it open instead of
     // setting one up and tearing it down each time.
@@ -291,7 +275,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
     // mapped drive either.
     switch (runElevatedAndWait(universalPath(ParamStr(0)), params, &copyCode)) {
     case ElevatedRun::finished:
-        log.line(L"elevation: the elevated copy ended with " + number(static_cast<long>(copyCode)));
+        log.line(L"elevation: the elevated copy ended with " + IntToStr(static_cast<int>(copyCode)));
         return static_cast<int>(copyCode);
     case ElevatedRun::refused:
         if (command.allUsers == 1) return allUsersNotPossible(L"the user refused the elevation", log);

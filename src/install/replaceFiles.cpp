@@ -10,6 +10,7 @@
 #include "system/fileRetry.h"
 #include "system/restartManager.h"
 #include "system/safeFiles.h"
+#include "vcl/SysUtils.hpp"
 
 BOOL(WINAPI* replaceMoveFile)(LPCWSTR from, LPCWSTR to, DWORD flags) = MoveFileExW;
 bool (*replaceFlush)(const std::wstring& path) = flushFileToDisk;
@@ -25,9 +26,7 @@ UnicodeString datedCopyNameOf(const UnicodeString& target, const SYSTEMTIME& t) 
     _snwprintf(stamp, 31, L".%04u-%02u-%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     UnicodeString name = target + stamp + L".bak";
     for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n) {
-        wchar_t number[8] = {};
-        _snwprintf(number, 7, L"-%i", n);
-        name = target + stamp + number + L".bak";
+        name = target + stamp + L"-" + IntToStr(n) + L".bak";
     }
     return name;
 }

@@ -66,11 +66,6 @@ std::wstring systemLibraryPath(const wchar_t* name) {
     return path + name;
 }
 
-void UniqueModule::reset() {
-    if (module_) FreeLibrary(module_);
-    module_ = nullptr;
-}
-
 UniqueModule loadSystemLibrary(const wchar_t* name) {
     std::wstring path = systemLibraryPath(name);
     if (path.empty()) return UniqueModule();

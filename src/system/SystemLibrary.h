@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "system/Handles.h"
+
 // How far restrictDllSearch could narrow the search.
 enum class DllSearch {
     systemFolderOnly,      // SetDefaultDllDirectories (Windows 8 on; 7 and Vista with KB2533623)
@@ -47,29 +49,12 @@ std::wstring ownExecutablePath();
 std::wstring systemLibraryPath(const wchar_t* name);
 
 // Owner of a DLL loaded with LoadLibraryExW; empty at NULL.
-class UniqueModule {
-public:
-    UniqueModule() = default;
-    explicit UniqueModule(HMODULE module) : module_(module) {}
-    ~UniqueModule() { reset(); }
-    UniqueModule(const UniqueModule&) = delete;
-    UniqueModule& operator=(const UniqueModule&) = delete;
-    UniqueModule(UniqueModule&& other) noexcept : module_(other.module_) { other.module_ = nullptr; }
-    UniqueModule& operator=(UniqueModule&& other) noexcept {
-        if (this != &other) {
-            reset();
-            module_ = other.module_;
-            other.module_ = nullptr;
-        }
-        return *this;
-    }
-    HMODULE get() const { return module_; }
-    explicit operator bool() const { return module_ != nullptr; }
-    void reset();
-
-private:
-    HMODULE module_ = nullptr;
+struct LoadedModule {
+    using Handle = HMODULE;
+    static HMODULE empty() { return nullptr; }
+    static void close(HMODULE module) { FreeLibrary(module); }
 };
+using UniqueModule = BasicHandle<LoadedModule>;
 
 // Loads system DLL `name` ("psapi.dll") by its full path in the system
 // folder, never by the bare name; its own dependencies are searched from

@@ -1,9 +1,8 @@
 #include "system/fileRetry.h"
 
-#include <cstdio>
-
 #include "system/Handles.h"
 #include "system/trace.h"
+#include "vcl/SysUtils.hpp"
 
 // Scanners usually let go within tens of milliseconds, so the first tries
 // come quickly; holds of a second and a half have been seen on new files,
@@ -53,9 +52,7 @@ Removal removeNowOrAtRestart(const std::wstring& path) {
     if (deleteFileRetrying(path, false, error)) return Removal::removed;
     if (fileInUseError(error) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return Removal::atRestart;
-    wchar_t code[16] = {};
-    _snwprintf(code, 15, L"%lu", error);
-    traceLog(L"cannot remove " + path + L": error " + code, 0);
+    traceLog(L"cannot remove " + path + L": error " + UIntToStr(error), 0);
     return Removal::stays;
 }
 

@@ -1,7 +1,8 @@
 #include "system/trace.h"
 
 #include <cstdint>
-#include <cwchar>
+
+#include "vcl/SysUtils.hpp"
 
 namespace {
 
@@ -16,10 +17,4 @@ void traceLog(UnicodeString line, int level) {
     if (traceObserver) traceObserver(line);
 }
 
-UnicodeString formatUnsigned(int value) {
-    wchar_t text[16];
-    // The C runtime's own formatter: the standard name would pull in MinGW's
-    // replacement printf, about 25 KB.
-    _snwprintf(text, 16, L"%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(value)));
-    return text;
-}
+UnicodeString formatUnsigned(int value) { return UIntToStr(static_cast<std::uint32_t>(value)); }

@@ -17,8 +17,8 @@ UnicodeString TStringList::Text() const {
 }
 
 void TStringList::SaveToFile(const UnicodeString& fileName) const {
-    const OwnedFile file(CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFileHandle file(CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         // The platform library's own wording, which the wizard shows as it is.
         throw EFCreateError(FileCreateErrorText(fileName, GetLastError()));

@@ -76,13 +76,31 @@ UnicodeString LowerCase(const UnicodeString& text) {
     return out;
 }
 
+UnicodeString UIntToStr(unsigned value) {
+    // Digit by digit: the C runtime's formatter is not needed for this, and
+    // the standard names would pull in MinGW's replacement printf.
+    wchar_t digits[10];
+    wchar_t* const end = digits + 10;
+    wchar_t* first = end;
+    do {
+        *--first = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return UnicodeString(first, end);
+}
+
+UnicodeString IntToStr(int value) {
+    // The magnitude as unsigned, so that the most negative int has one too.
+    if (value < 0) return L"-" + UIntToStr(0u - static_cast<unsigned>(value));
+    return UIntToStr(static_cast<unsigned>(value));
+}
+
 UnicodeString SysErrorMessage(unsigned long code) {
-    LPWSTR allocated = nullptr;
+    LocalMemory<wchar_t> buffer;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&allocated), 0, nullptr);
-    const LocalBuffer<wchar_t[]> buffer(allocated);
-    UnicodeString text = n && buffer ? UnicodeString(buffer.get(), n) : UnicodeString();
+                             nullptr, code, 0, reinterpret_cast<LPWSTR>(buffer.put()), 0, nullptr);
+    UnicodeString text = n && buffer.get() ? UnicodeString(buffer.get(), n) : UnicodeString();
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
         text.pop_back();
     return text;

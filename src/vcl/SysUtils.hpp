@@ -21,8 +21,13 @@ UnicodeString ExtractFilePath(const UnicodeString& path);
 // The file-name part, after the last '\' or ':'.
 UnicodeString ExtractFileName(const UnicodeString& path);
 UnicodeString ExpandFileName(const UnicodeString& path);
-// Lower-cases A..Z only, like the VCL's LowerCase.
+// Lower-cases A..Z only, like the VCL's LowerCase: switch names and the
+// word "second" compare the same in every locale.
 UnicodeString LowerCase(const UnicodeString& text);
+// Decimal text, no leading zeros, no grouping; IntToStr with a minus sign
+// for a negative value, UIntToStr of a Windows error code as "%lu" gives it.
+UnicodeString IntToStr(int value);
+UnicodeString UIntToStr(unsigned value);
 // The platform's text for an error code, without the trailing line break.
 UnicodeString SysErrorMessage(unsigned long code);
 // The library's text for a file that cannot be created (EFCreateError's),

@@ -13,7 +13,7 @@ namespace {
 // program paths, exactly as the C runtime does.
 struct ArgList {
     int argc = 0;  // declared first: argv's initialiser writes it
-    LocalBuffer<LPWSTR[]> argv{CommandLineToArgvW(GetCommandLineW(), &argc)};
+    LocalMemory<LPWSTR> argv{CommandLineToArgvW(GetCommandLineW(), &argc)};
 };
 
 UnicodeString ownExePath() {
@@ -38,14 +38,14 @@ void __verbose_terminate_handler() { std::abort(); }
 
 int ParamCount() {
     ArgList args;
-    return args.argv && args.argc > 0 ? args.argc - 1 : 0;
+    return args.argv.get() && args.argc > 0 ? args.argc - 1 : 0;
 }
 
 UnicodeString ParamStr(int index) {
     if (index == 0) return ownExePath();
     ArgList args;
-    if (!args.argv || index < 0 || index >= args.argc) return UnicodeString();
-    return args.argv[index];
+    if (!args.argv.get() || index < 0 || index >= args.argc) return UnicodeString();
+    return args.argv.get()[index];
 }
 
 AnsiString toAnsi(const UnicodeString& text) {

@@ -1,32 +1,86 @@
-// The two platform resources that vcl/ holds itself, each released by its
-// holder. vcl/ sits below system/ and cannot use system/Handles.h; these are
-// its own, kept to what vcl/ needs.
+// Owners of the platform's resources, each released by its holder: kernel
+// handles and buffers that the platform allocated with LocalAlloc. They live
+// here, at the bottom, because vcl/ needs them too; system/Handles.h hands
+// them on to the layers above.
+//
+// Two kinds of handle holder, because Win32 marks "no handle" in two ways:
+// process, thread and token handles are empty at NULL; snapshot and file
+// handles are empty at INVALID_HANDLE_VALUE. Mixing the two closes a bogus
+// handle or leaks a real one.
 #pragma once
 #include <windows.h>
 
-#include <memory>
+// What a holder holds: the type, its empty value, and how it is released.
+struct NullIsEmpty {
+    using Handle = HANDLE;
+    static HANDLE empty() { return nullptr; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+struct InvalidIsEmpty {
+    using Handle = HANDLE;
+    static HANDLE empty() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
 
-// A file from CreateFileW, which fails with INVALID_HANDLE_VALUE (not NULL):
-// that value is the empty one here.
-class OwnedFile {
+template <class Traits>
+class BasicHandle {
 public:
-    explicit OwnedFile(HANDLE h) : h_(h) {}
-    ~OwnedFile() {
-        if (valid()) CloseHandle(h_);
+    using Handle = typename Traits::Handle;
+    BasicHandle() = default;
+    explicit BasicHandle(Handle h) : h_(h) {}
+    ~BasicHandle() { reset(); }
+    BasicHandle(const BasicHandle&) = delete;
+    BasicHandle& operator=(const BasicHandle&) = delete;
+    BasicHandle(BasicHandle&& other) noexcept : h_(other.release()) {}
+    BasicHandle& operator=(BasicHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
     }
-    OwnedFile(const OwnedFile&) = delete;
-    OwnedFile& operator=(const OwnedFile&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+    Handle get() const { return h_; }
+    bool valid() const { return h_ != Traits::empty(); }
+    explicit operator bool() const { return valid(); }
+    // For out-parameters such as OpenProcessToken's: releases what it held
+    // and hands out the emptied slot.
+    Handle* put() {
+        reset();
+        return &h_;
+    }
+    Handle release() {
+        Handle h = h_;
+        h_ = Traits::empty();
+        return h;
+    }
+    void reset(Handle h = Traits::empty()) {
+        if (h_ != Traits::empty()) Traits::close(h_);
+        h_ = h;
+    }
 
 private:
-    HANDLE h_;
+    Handle h_ = Traits::empty();
 };
 
-// A buffer that the platform allocated with LocalAlloc for the caller
-// (FormatMessageW with FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW).
-struct LocalFreeDeleter {
-    void operator()(void* p) const { LocalFree(p); }
-};
+// Process, thread, token and event handles.
+using UniqueHandle = BasicHandle<NullIsEmpty>;
+// Files (CreateFileW), whose failure value is INVALID_HANDLE_VALUE, not null.
+using UniqueFileHandle = BasicHandle<InvalidIsEmpty>;
+
+// A buffer that the platform allocated with LocalAlloc for us (FormatMessageW
+// with FORMAT_MESSAGE_ALLOCATE_BUFFER, CommandLineToArgvW, the SDDL
+// conversions).
 template <class T>
-using LocalBuffer = std::unique_ptr<T, LocalFreeDeleter>;
+class LocalMemory {
+public:
+    LocalMemory() = default;
+    explicit LocalMemory(T* p) : p_(p) {}
+    ~LocalMemory() {
+        if (p_) LocalFree(p_);
+    }
+    LocalMemory(const LocalMemory&) = delete;
+    LocalMemory& operator=(const LocalMemory&) = delete;
+    T** put() { return &p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
