@@ -42,8 +42,7 @@ bool TLogFile::start(const UnicodeString& path, bool append) {
     if (!append) {
         // Whatever has the name is removed, and the log is a new file of the
         // run's own: a name planted there never takes the lines elsewhere.
-        file_.reset(createFreshFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    FILE_ATTRIBUTE_NORMAL));
+        file_ = createFreshFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
         if (!file_ || !writeMark()) {
             file_.reset();
             failed_ = true;
@@ -72,9 +71,9 @@ bool TLogFile::openForAppending() {
     // written on only while it is a plain file of one name; a missing one is
     // made new.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    file_.reset(openPlainFile(path_, FILE_APPEND_DATA, share));
+    file_ = openPlainFile(path_, FILE_APPEND_DATA, share);
     if (!file_ && GetLastError() == ERROR_FILE_NOT_FOUND)
-        file_.reset(createNewFile(path_, FILE_APPEND_DATA, share, FILE_ATTRIBUTE_NORMAL));
+        file_ = createNewFile(path_, FILE_APPEND_DATA, share, FILE_ATTRIBUTE_NORMAL);
     if (!file_) return false;
     if (!writeMark()) {
         file_.reset();

@@ -1,8 +1,8 @@
 #include "system/safeFiles.h"
 
 #include <aclapi.h>
-#include <sddl.h>
 
+#include <utility>
 #include <vector>
 
 #include "system/Handles.h"
@@ -48,24 +48,32 @@ bool isPlainSingleLinkFile(HANDLE file) {
     return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !namesAnotherPlace(reparseTagOf(file));
 }
 
-HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
-                     SECURITY_ATTRIBUTES* rights) {
-    // The check below reads the file's attributes, which the access must allow.
-    UniqueFileHandle file(accessRightsApi.createFile(path.c_str(), access | FILE_READ_ATTRIBUTES, share, rights,
-                                                         CREATE_NEW, flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT,
-                                                         nullptr));
-    if (!file) return INVALID_HANDLE_VALUE;
-    // New, yet a second name may have been added between the create and
-    // here by whoever may write the folder.
-    if (!isPlainSingleLinkFile(file.get())) {
-        SetLastError(kErrorPlantedLink);
-        return INVALID_HANDLE_VALUE;
-    }
-    return file.release();
+namespace {
+
+// The opened file when it is plain; else closed, and empty with the last
+// error kErrorPlantedLink. A file that did not open keeps the platform's error.
+UniqueFileHandle plainOrRefused(UniqueFileHandle file) {
+    if (!file || isPlainSingleLinkFile(file.get())) return file;
+    file.reset();
+    SetLastError(kErrorPlantedLink);
+    return UniqueFileHandle();
 }
 
-HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
-                       SECURITY_ATTRIBUTES* rights) {
+}  // namespace
+
+UniqueFileHandle createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                               SECURITY_ATTRIBUTES* rights) {
+    // The check below reads the file's attributes, which the access must allow.
+    UniqueFileHandle file(accessRightsApi.createFile(path.c_str(), access | FILE_READ_ATTRIBUTES, share, rights,
+                                                     CREATE_NEW, flagsAndAttributes | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                     nullptr));
+    // New, yet a second name may have been added between the create and
+    // here by whoever may write the folder.
+    return plainOrRefused(std::move(file));
+}
+
+UniqueFileHandle createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                                 SECURITY_ATTRIBUTES* rights) {
     // Deleting a name removes that name only: a hard link's other names and a
     // symbolic link's target stay as they are. Whatever is left (a folder, a
     // file in use) makes the create below fail.
@@ -73,15 +81,11 @@ HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWO
     return createNewFile(path, access, share, flagsAndAttributes, rights);
 }
 
-HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share) {
-    UniqueFileHandle file(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) return INVALID_HANDLE_VALUE;
-    if (!isPlainSingleLinkFile(file.get())) {
-        SetLastError(kErrorPlantedLink);
-        return INVALID_HANDLE_VALUE;
-    }
-    return file.release();
+UniqueFileHandle openPlainFile(const UnicodeString& path, DWORD access, DWORD share) {
+    return plainOrRefused(UniqueFileHandle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr,
+                                                       OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                       nullptr)));
 }
 
 namespace {
@@ -182,24 +186,25 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
 }
 
 bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl) {
-    LocalMemory<void> descriptor;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor.put(), nullptr))
-        return false;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    if (CreateDirectoryW(path.c_str(), &attributes)) return true;
+    // The rights converted and given at the creation as createFolderLevels
+    // gives them to the topmost level it makes.
+    SecurityFromSddl rights(sddl);
+    if (rights.failed()) return false;
+    if (accessRightsApi.createDirectory(path.c_str(), rights.get())) return true;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     // An earlier run's folder, or one that somebody made before: it gets the
     // rights all the same, or it is not used.
     const DWORD existing = GetFileAttributesW(path.c_str());
     if (existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_DIRECTORY) ||
-        (existing & FILE_ATTRIBUTE_REPARSE_POINT))
+        (existing & FILE_ATTRIBUTE_REPARSE_POINT) || !rights.get())
         return false;
+    const PSECURITY_DESCRIPTOR descriptor = rights.get()->lpSecurityDescriptor;
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = nullptr;
-    if (!GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) || !present) return false;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present) return false;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor.get(), &control, &revision);
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
     const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
                                                                        ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include "system/Handles.h"
 #include "vcl/System.hpp"
 
 // The last error of a call below that refused a name because it is a link
@@ -29,19 +30,19 @@ bool isPlainSingleLinkFile(HANDLE file);
 // without following a reparse point, so that a name taken again in between
 // is a failure (ERROR_FILE_EXISTS), never a file written through.
 // `rights` (may be null: inherited) are given at the creation.
-// INVALID_HANDLE_VALUE with the last error set on failure.
-HANDLE createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
-                       SECURITY_ATTRIBUTES* rights = nullptr);
+// Empty, with the last error set, on failure.
+UniqueFileHandle createFreshFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                                 SECURITY_ATTRIBUTES* rights = nullptr);
 
 // The same without removing anything first: for a name that the caller
 // picked because it was free.
-HANDLE createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
-                     SECURITY_ATTRIBUTES* rights = nullptr);
+UniqueFileHandle createNewFile(const UnicodeString& path, DWORD access, DWORD share, DWORD flagsAndAttributes,
+                               SECURITY_ATTRIBUTES* rights = nullptr);
 
 // An existing file opened without following a reparse point, and only when
-// it is plain (isPlainSingleLinkFile); otherwise INVALID_HANDLE_VALUE with
-// the last error kErrorPlantedLink. Other failures keep the platform's error.
-HANDLE openPlainFile(const UnicodeString& path, DWORD access, DWORD share);
+// it is plain (isPlainSingleLinkFile); otherwise empty with the last error
+// kErrorPlantedLink. Other failures keep the platform's error.
+UniqueFileHandle openPlainFile(const UnicodeString& path, DWORD access, DWORD share);
 
 // Copies the whole of the open file `from` (read from its start) into a new
 // file `to` (createNewFile: a name taken meanwhile is a failure), with its
@@ -62,8 +63,9 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
 extern DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path);
 
 // Makes the folder `path` (its parent exists) with the access rights of the
-// SDDL text `sddl`, or gives an existing folder (not a link) those rights.
-// False when neither works.
+// SDDL text `sddl` (not empty), converted and given as createFolderLevels
+// (system/accessRights.h) gives them, or gives an existing folder (not a
+// link) those rights. False when neither works.
 bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl);
 
 // Callers make their folders with rights through this pointer
