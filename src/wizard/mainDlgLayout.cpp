@@ -33,6 +33,18 @@ TLabel* columnLabel(TWinControl* parent, const wchar_t* name, int left, int top,
     return label;
 }
 
+// A page of the wizard: a borderless panel over the right-hand part of the
+// frame, laid out in its own 689 x 307 design.
+TPanel* stepPanel(TPanel* frame, const wchar_t* name, int tabOrder) {
+    TPanel* panel = frame->add<TPanel>(name);
+    panel->BevelOuter = false;
+    panel->SetBounds(279, 10, 689, 307);
+    panel->Anchors = akAll;
+    panel->setDesignClient(689, 307);
+    panel->TabOrder = tabOrder;
+    return panel;
+}
+
 }  // namespace
 
 TmainDlg::TmainDlg() : TForm(L"TmainDlg", kFormCaption, 992, 391) {
@@ -57,41 +69,49 @@ TmainDlg::TmainDlg() : TForm(L"TmainDlg", kFormCaption, 992, 391) {
 void TmainDlg::buildOptionsPage() {
     // Created first: it lies above cbAgree, which leaves the tab order while
     // the page covers it (the space bar would toggle it unseen).
-    PanelSecondStep = Panel1->add<TPanel>(L"PanelSecondStep");
-    PanelSecondStep->BevelOuter = false;
-    PanelSecondStep->SetBounds(279, 10, 689, 307);
-    PanelSecondStep->Anchors = akAll;
-    PanelSecondStep->setDesignClient(689, 307);
-    PanelSecondStep->TabOrder = 2;
+    PanelSecondStep = stepPanel(Panel1, L"PanelSecondStep", 2);
     PanelSecondStep->Hide();
     TPanel* page = PanelSecondStep;
 
-    Label1 = page->add<TLabel>(L"Label1");
-    Label1->SetBounds(14, 16, 0, 13);
-    edProgramPath = page->add<TEdit>(L"edProgramPath");
-    edProgramPath->SetBounds(144, 13, 510, 21);
-    edProgramPath->Anchors = akLeft | akTop | akRight;
-    edProgramPath->TabOrder = 0;
-    btnGetInstallFolder = page->add<TButton>(L"btnGetInstallFolder");
-    btnGetInstallFolder->SetBounds(660, 11, 25, 25);
-    btnGetInstallFolder->Anchors = akTop | akRight;
-    btnGetInstallFolder->TabOrder = 1;
-    btnGetInstallFolder->SetCaption(L"...");
-    btnGetInstallFolder->OnClick = [this](TObject* s) { btnGetInstallFolderClick(s); };
-
-    Label2 = page->add<TLabel>(L"Label2");
-    Label2->SetBounds(14, 43, 0, 13);
-    edCADPath = page->add<TEdit>(L"edCADPath");
-    edCADPath->SetBounds(144, 40, 510, 21);
-    edCADPath->Anchors = akLeft | akTop | akRight;
-    edCADPath->TabOrder = 2;
-    edCADPath->SetText(kCadPathAtDesignTime);
-    btnGetCADPath = page->add<TButton>(L"btnGetCADPath");
-    btnGetCADPath->SetBounds(660, 38, 25, 25);
-    btnGetCADPath->Anchors = akTop | akRight;
-    btnGetCADPath->TabOrder = 3;
-    btnGetCADPath->SetCaption(L"...");
-    btnGetCADPath->OnClick = [this](TObject* s) { btnGetCADPathClick(s); };
+    // The two path rows: a label, the field, and the "..." button that opens
+    // the field's dialog; field and button take the next two tab stops.
+    struct PathRow {
+        TLabel** label;
+        const wchar_t* labelName;
+        TEdit** field;
+        const wchar_t* fieldName;
+        const wchar_t* fieldText;  // null: none at design time
+        TButton** button;
+        const wchar_t* buttonName;
+        void (TmainDlg::*onClick)(TObject*);
+        int top;
+    };
+    const PathRow rows[] = {
+        {&Label1, L"Label1", &edProgramPath, L"edProgramPath", nullptr, &btnGetInstallFolder, L"btnGetInstallFolder",
+         &TmainDlg::btnGetInstallFolderClick, 13},
+        {&Label2, L"Label2", &edCADPath, L"edCADPath", kCadPathAtDesignTime, &btnGetCADPath, L"btnGetCADPath",
+         &TmainDlg::btnGetCADPathClick, 40},
+    };
+    int tabOrder = 0;
+    for (const PathRow& r : rows) {
+        TLabel* label = page->add<TLabel>(r.labelName);
+        label->SetBounds(14, r.top + 3, 0, 13);
+        *r.label = label;
+        TEdit* field = page->add<TEdit>(r.fieldName);
+        field->SetBounds(144, r.top, 510, 21);
+        field->Anchors = akLeft | akTop | akRight;
+        field->TabOrder = tabOrder++;
+        if (r.fieldText) field->SetText(r.fieldText);
+        *r.field = field;
+        TButton* button = page->add<TButton>(r.buttonName);
+        button->SetBounds(660, r.top - 2, 25, 25);
+        button->Anchors = akTop | akRight;
+        button->TabOrder = tabOrder++;
+        button->SetCaption(L"...");
+        const auto onClick = r.onClick;
+        button->OnClick = [this, onClick](TObject* s) { (this->*onClick)(s); };
+        *r.button = button;
+    }
 
     struct Option {
         TCheckBox** box;
@@ -126,12 +146,7 @@ void TmainDlg::buildLicencePage() {
     cbAgree->TabOrder = 1;
     cbAgree->OnClick = [this](TObject* s) { cbAgreeClick(s); };
 
-    PanelFirstStep = Panel1->add<TPanel>(L"PanelFirstStep");
-    PanelFirstStep->BevelOuter = false;
-    PanelFirstStep->SetBounds(279, 10, 689, 307);
-    PanelFirstStep->Anchors = akAll;
-    PanelFirstStep->setDesignClient(689, 307);
-    PanelFirstStep->TabOrder = 0;
+    PanelFirstStep = stepPanel(Panel1, L"PanelFirstStep", 0);
 
     Memo1 = PanelFirstStep->add<TMemo>(L"Memo1", true, true);
     Memo1->SetBounds(0, 0, 689, 285);
