@@ -1,7 +1,6 @@
 // TObject, events and TStringList.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <new>
 #include <type_traits>
 #include <vector>
