@@ -110,7 +110,7 @@ bool prepareInstallFolder(const InstallFolders& folders) {
 }
 
 PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,
-                       const std::function<bool()>& goOnWithoutCadProgram) {
+                       CallableRef<bool()> goOnWithoutCadProgram) {
     PreparedRun run;
     run.folders = installFoldersFor(request);
     if (!enoughDiskSpace(fieldText, neededSpaceMB, &run.freeMB)) {

@@ -7,10 +7,9 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <functional>
-
 #include "install/installRun.h"
 #include "vcl/System.hpp"
+#include "vcl/callableRef.hpp"
 
 // Why a run does not start. `none`: the folders are ready for
 // runInstallationInto.
@@ -86,7 +85,7 @@ bool prepareInstallFolder(const InstallFolders& folders);
 // volume (`fieldText` as typed), the CAD path (`goOnWithoutCadProgram` is
 // asked when it names no program), then the installation folder made.
 PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,
-                       const std::function<bool()>& goOnWithoutCadProgram);
+                       CallableRef<bool()> goOnWithoutCadProgram);
 
 // Platform answers that Wine cannot be made to give; tests swap them: a
 // failing user-name query, a classes root that differs from the machine's

@@ -22,7 +22,7 @@ bool fileErrorIsPassing(DWORD error, bool writtenByThisRun) {
     return fileInUseError(error) || (writtenByThisRun && error == ERROR_ACCESS_DENIED);
 }
 
-bool retryFileOperation(const std::function<BOOL()>& operation, bool writtenByThisRun, DWORD& error) {
+bool retryFileOperation(CallableRef<BOOL()> operation, bool writtenByThisRun, DWORD& error) {
     for (const DWORD* pause = fileRetryPauses;; ++pause) {
         if (operation()) return true;
         error = GetLastError();

@@ -7,8 +7,9 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
+
+#include "vcl/callableRef.hpp"
 
 // The pauses between the tries, in milliseconds, ending with a zero: 50 ms
 // doubling to 1.6 s, then 2 s, about 5 s in all.
@@ -31,7 +32,7 @@ bool fileErrorIsPassing(DWORD error, bool writtenByThisRun);
 // and returns FALSE) until it succeeds, until it fails with an error that
 // waiting does not mend, or until the pauses run out. True when it succeeded;
 // else false with the last failure's code in `error`.
-bool retryFileOperation(const std::function<BOOL()>& operation, bool writtenByThisRun, DWORD& error);
+bool retryFileOperation(CallableRef<BOOL()> operation, bool writtenByThisRun, DWORD& error);
 
 // DeleteFileW of `path`, retried. A file that is not there counts as deleted.
 bool deleteFileRetrying(const std::wstring& path, bool writtenByThisRun, DWORD& error);
