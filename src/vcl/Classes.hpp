@@ -14,8 +14,9 @@ public:
 
 // A VCL event: the handler gets the object that raised it. The VCL's own is
 // a method pointer, an object and a member function; here any small callable
-// that copies as plain bytes (a lambda that captures `this` or a reference or
-// two) is kept inline and called through one function pointer. std::function
+// that copies as plain bytes and is no larger than that pair (a lambda that
+// captures `this`, and a member function pointer or a reference) is kept
+// inline and called through one function pointer. std::function
 // would add a type-erased manager, with its type information, for every
 // handler of the form.
 class TNotifyEvent {
@@ -25,7 +26,7 @@ public:
     template <class Handler, class = std::enable_if_t<!std::is_same_v<std::decay_t<Handler>, TNotifyEvent>>>
     TNotifyEvent(Handler handler) {
         static_assert(sizeof(Handler) <= sizeof(storage_) && alignof(Handler) <= alignof(void*),
-                      "an event handler holds at most two pointers");
+                      "an event handler holds at most an object and a member function pointer");
         static_assert(std::is_trivially_copyable_v<Handler> && std::is_trivially_destructible_v<Handler>,
                       "an event handler is copied as plain bytes");
         new (storage_) Handler(handler);
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    alignas(void*) unsigned char storage_[2 * sizeof(void*)] = {};
+    alignas(void*) unsigned char storage_[sizeof(void*) + sizeof(void (TObject::*)())] = {};
     void (*call_)(const void*, TObject*) = nullptr;
 };
 
