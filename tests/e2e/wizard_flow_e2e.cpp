@@ -26,12 +26,6 @@ std::vector<std::wstring> startingAt(std::vector<std::wstring> cycle, const std:
     return cycle;
 }
 
-std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const auto& n : names) out += narrow(n) + " ";
-    return out;
-}
-
 }  // namespace
 
 TEST(WizardFlow, OpensOnTheLicencePageWithEverythingInItsStartState) {
@@ -262,7 +256,7 @@ TEST(WizardFlow, FinishStartsTheInstalledProductShownFromItsFolder) {
     std::wstring recordPath = product + L".ran";
     ASSERT_TRUE(waitUntil(20000, [&] { return GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES; }))
         << "the product did not run";
-    auto record = readRecord(recordPath);
+    auto record = parseRecord(readFileBytes(recordPath));
     EXPECT_EQ(narrow(record[L"exe"]), narrow(product));
     // The launcher's working folder: the product's folder, no trailing backslash.
     EXPECT_EQ(narrow(record[L"cwd"]), narrow(folder.substr(0, folder.size() - 1)));

@@ -42,7 +42,7 @@ TEST(WizardKeyboard, EnterWalksFromTheAgreementThroughTheInstallationToFinish) {
     ASSERT_FALSE(app->checked(L"cbStartProgAfterInstall"));
     // Enter in a field presses "install"; the question and the summary are
     // answered with Enter too.
-    for (int i = 0; i < 20 && focusedControl(*app) != L"edProgramPath"; ++i) pressTab(*app);
+    tabTo(*app, L"edProgramPath");
     ASSERT_EQ(focusedControl(*app), L"edProgramPath");
     pressKey(*app, VK_RETURN);
     answerBoxWithEnter(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
@@ -63,7 +63,7 @@ TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     continueToOptions(*app);
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    tabTo(*app, L"btnBack");
     ASSERT_EQ(focusedControl(*app), L"btnBack");
     pressKey(*app, VK_RETURN);
     expectLicencePage(*app, true);
@@ -73,7 +73,7 @@ TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
     EXPECT_TRUE(IsWindowVisible(focus) && IsWindowEnabled(focus)) << narrow(focusedControl(*app));
     EXPECT_EQ(focusedControl(*app), L"cbAgree");
 
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnCancel"; ++i) pressTab(*app);
+    tabTo(*app, L"btnCancel");
     ASSERT_EQ(focusedControl(*app), L"btnCancel");
     pressKey(*app, VK_RETURN);
     auto code = app->waitForExit();
@@ -119,7 +119,7 @@ TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
     ASSERT_TRUE(app->visible(L"PanelSecondStep"));
     app->setText(L"edProgramPath", tree.path());
     app->setText(L"edCADPath", L"");
-    for (int i = 0; i < 20 && focusedControl(*app) != L"Memo2"; ++i) pressTab(*app);
+    tabTo(*app, L"Memo2");
     ASSERT_EQ(focusedControl(*app), L"Memo2");
     pressKey(*app, VK_RETURN);
     pressKey(*app, VK_RETURN);
@@ -129,7 +129,7 @@ TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
     EXPECT_FALSE(folderExists(installFolderBelow(tree.path())));
 
     // Elsewhere Enter still presses "install".
-    for (int i = 0; i < 20 && focusedControl(*app) != L"edCADPath"; ++i) pressTab(*app);
+    tabTo(*app, L"edCADPath");
     ASSERT_EQ(focusedControl(*app), L"edCADPath");
     pressKey(*app, VK_RETURN);
     auto question = expectBox(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
@@ -142,14 +142,14 @@ TEST(WizardKeyboard, SpaceStillTicksAndPresses) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     continueToOptions(*app);
-    for (int i = 0; i < 20 && focusedControl(*app) != L"cbCreateDesktopIcon"; ++i) pressTab(*app);
+    tabTo(*app, L"cbCreateDesktopIcon");
     ASSERT_EQ(focusedControl(*app), L"cbCreateDesktopIcon");
     pressSpaceOnFocus(*app);
     EXPECT_FALSE(app->checked(L"cbCreateDesktopIcon"));
     pressSpaceOnFocus(*app);
     EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
 
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    tabTo(*app, L"btnBack");
     ASSERT_EQ(focusedControl(*app), L"btnBack");
     pressSpaceOnFocus(*app);
     expectLicencePage(*app, true);

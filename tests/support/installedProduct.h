@@ -52,34 +52,6 @@ inline std::vector<ProductFile> productFilesOf(const std::wstring& tree) {
     return out;
 }
 
-// Every file below `root` (a folder with a trailing backslash), relative to
-// it; folders end in a backslash. Sorted.
-inline std::vector<std::wstring> listTree(const std::wstring& root, const std::wstring& sub = L"") {
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back(sub + name + L"\\");
-            for (auto& inner : listTree(root, sub + name + L"\\")) out.push_back(inner);
-        } else {
-            out.push_back(sub + name);
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-inline std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const auto& n : names) out += narrow(n) + " | ";
-    return out;
-}
-
 // Names compared without regard to case, as the file system names them.
 inline std::vector<std::wstring> lowerSorted(std::vector<std::wstring> names) {
     for (auto& n : names) CharLowerBuffW(&n[0], static_cast<DWORD>(n.size()));

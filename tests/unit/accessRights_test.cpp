@@ -16,20 +16,13 @@
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
+#include "recordingReporter.h"
 #include "testSupport.h"
 #include "install/iniSectionWriter.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
 
 namespace {
-
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> errors;
-    void clearLog() override {}
-    void logLine(const UnicodeString&) override {}
-    void error(const UnicodeString& text) override { errors.push_back(text); }
-    void summary(const UnicodeString&) override {}
-};
 
 // The DACL of a descriptor in the platform's own SDDL spelling; "" for none.
 std::wstring daclText(PSECURITY_DESCRIPTOR descriptor) {
@@ -161,7 +154,7 @@ TEST_F(AccessRights, EachFolderAndScriptGetsTheRightsOfItsPlace) {
         request.privileges = row.privileges;
         const InstallFolders f = installFoldersFor(request);
         ASSERT_TRUE(prepareInstallFolder(f));
-        Recorder reporter;
+        RecordingReporter reporter;
         const InstallOutcome outcome = runInstallationInto(f, request, reporter);
         EXPECT_TRUE(outcome.payloadInstalled);
 

@@ -13,6 +13,7 @@
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
 #include "installedProduct.h"
+#include "recordingReporter.h"
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
 #include "system/safeFiles.h"
@@ -22,19 +23,11 @@ using namespace inst;
 
 namespace {
 
-// What the run told its user, in order; each entry begins with its kind.
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> log, events;
-    void clearLog() override {
-        log.clear();
-        events.push_back(L"clear");
-    }
-    void logLine(const UnicodeString& line) override { log.push_back(line); }
-    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
-    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
+// What the run told its user, in order, the start of its log included.
+struct Recorder : RecordingReporter {
+    Recorder() : RecordingReporter(Clears::asEvents) {}
 };
 
-bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
 const std::vector<ProductFile>& productFiles() {
     static const std::vector<ProductFile> files = productFilesOf(buildDir());

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
 // What kernel32 offers in the played system, and what got called.
 struct Played {
     bool hasSetDefault = true;
