@@ -1,6 +1,7 @@
 // The wizard from the keyboard alone, driven through the real program: Enter
-// presses the focused push button or else the page's default button, Escape
-// presses "cancel", and the focus always stays on a control the user sees.
+// presses the focused push button or else the page's default button, and the
+// focus always stays on a control the user sees. Escape, which presses
+// "cancel", is tested with "cancel" itself in wizard_flow_e2e.
 #include "wizardSupport.h"
 
 using namespace wiz;
@@ -79,22 +80,6 @@ TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
     auto code = app->waitForExit();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0u);
-}
-
-TEST(WizardKeyboard, EscapeCancelsOnEveryPage) {
-    TempTree tree(L"wizard-escape");
-    std::wstring cad = tree.file(L"icad.exe");
-    for (int step = 1; step <= 3; ++step) {
-        SCOPED_TRACE("escape at step " + std::to_string(step));
-        auto app = launchWizard(1);
-        ASSERT_TRUE(app);
-        if (step >= 2) continueToOptions(*app);
-        if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
-        pressKey(*app, VK_ESCAPE);
-        auto code = app->waitForExit();
-        ASSERT_TRUE(code);
-        EXPECT_EQ(*code, 0u);
-    }
 }
 
 // Enter typed into a multi-line pane stays there: a line break in the log
