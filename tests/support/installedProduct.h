@@ -22,7 +22,7 @@ inline const std::wstring kCompany = L"Pelko IT Solutions LTD";
 inline const std::wstring kDescription = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
 inline constexpr WORD kCtrlShiftF8 = 0x0377;
 
-inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using ::exists;
 
 // One product file: where it lands and the file it was made from.
 struct ProductFile {

@@ -26,6 +26,8 @@ void removeTree(const std::wstring& path) {
     SHFileOperationW(&op);
 }
 
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool makeFolder(const std::wstring& path) {
     return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS;
 }

@@ -36,6 +36,7 @@ std::wstring freshTempDir(const std::wstring& tag);
 std::wstring withBackslash(std::wstring folder);
 // Makes a folder and every missing folder above it.
 bool makeFolder(const std::wstring& path);
+bool exists(const std::wstring& path);
 // Deletes a folder tree; missing is fine.
 void removeTree(const std::wstring& path);
 std::string readFileBytes(const std::wstring& path);

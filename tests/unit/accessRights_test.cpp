@@ -17,6 +17,7 @@
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
 #include "recordingReporter.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "install/iniSectionWriter.h"
 #include "vcl/SysUtils.hpp"
@@ -99,8 +100,6 @@ protected:
             CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
     }
     void TearDown() override {
-        accessRightsApi = realAccessRightsApi;
-        installSpecialFolder = getSpecialFolderPath;
         created = nullptr;
         removeTree(root);
         if (!programFilesTree.empty()) removeTree(programFilesTree);
@@ -111,6 +110,8 @@ protected:
         auto it = records.find(path);
         return it == records.end() ? L"not created" : it->second;
     }
+    PlayedSeam<AccessRightsApi> rightsSeam_{accessRightsApi};
+    PlayedSeam<SpecialFolderFn> foldersSeam_{installSpecialFolder};
     std::map<std::wstring, std::wstring> records;
     std::wstring root, programFilesTree;
 };

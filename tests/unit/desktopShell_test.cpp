@@ -137,7 +137,7 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
     fillStringResFor(0x0409);
     const std::wstring root = freshTempDir(L"launch");
     shellRoot = root;
-    installSpecialFolder = shellFolder;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, shellFolder);
     for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP})
         CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
     const struct {
@@ -171,7 +171,6 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
         EXPECT_EQ(played.starts, expected);
         removeTree(field);
     }
-    installSpecialFolder = getSpecialFolderPath;
     removeTree(root);
 }
 

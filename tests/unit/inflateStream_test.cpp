@@ -57,10 +57,6 @@ std::string text(size_t count) {
     return out;
 }
 
-bool fileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Routes the C runtime's stderr (fd 2) into a file while alive; text() gives
 // what arrived.
 class StderrCapture {
@@ -171,7 +167,7 @@ TEST_F(ZLibWrapperTest, DecompressFileOnStreamTable) {
 
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(errText, row.result == 0 ? "" : kDataError);
-        ASSERT_TRUE(fileExists(out));
+        ASSERT_TRUE(exists(out));
         std::string written = readFileBytes(out);
         if (row.output == Output::whole) {
             EXPECT_TRUE(written == row.data) << "got " << written.size() << " of "
@@ -239,7 +235,7 @@ TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
     EXPECT_EQ(readFileBytes(dir + L"a.zip"), data.substr(0, 10));
 
     EXPECT_EQ(zw.writeBufferToFile(bytes, 0, dir + L"empty.zip"), 1);
-    EXPECT_TRUE(fileExists(dir + L"empty.zip"));
+    EXPECT_TRUE(exists(dir + L"empty.zip"));
     EXPECT_EQ(readFileBytes(dir + L"empty.zip"), "");
 
     // A negative size is refused without reading the buffer.
@@ -247,7 +243,7 @@ TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
     EXPECT_EQ(readFileBytes(dir + L"negative.zip"), "");
 
     EXPECT_EQ(zw.writeBufferToFile(bytes, 10, dir + L"missing\\b.zip"), 0);
-    EXPECT_FALSE(fileExists(dir + L"missing"));
+    EXPECT_FALSE(exists(dir + L"missing"));
     EXPECT_EQ(zw.writeBufferToFile(bytes, 10, dir), 0);  // a folder
 }
 
@@ -262,7 +258,7 @@ TEST_F(ZLibWrapperTest, QuotesAreRemovedForWritingButNotForInflating) {
     StderrCapture err(dir);
     EXPECT_EQ(zw.decompressFile(quoted, dir + L"subname.dat"), Z_STREAM_ERROR);
     EXPECT_EQ(err.text(), "");
-    EXPECT_FALSE(fileExists(dir + L"subname.dat"));
+    EXPECT_FALSE(exists(dir + L"subname.dat"));
 }
 
 TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
@@ -271,7 +267,7 @@ TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
     StderrCapture err(dir);
 
     EXPECT_EQ(zw.decompressFile(dir + L"absent.zip", dir + L"out"), Z_STREAM_ERROR);
-    EXPECT_FALSE(fileExists(dir + L"out")) << "the destination is opened only after the source";
+    EXPECT_FALSE(exists(dir + L"out")) << "the destination is opened only after the source";
 
     EXPECT_EQ(zw.decompressFile(dir + L"src.zip", dir + L"missing\\out"), Z_STREAM_ERROR);
     // The source was closed again: Windows refuses to delete an open file.

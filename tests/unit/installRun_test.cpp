@@ -13,6 +13,7 @@
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
 #include "installedProduct.h"
+#include "playedSeam.h"
 #include "recordingReporter.h"
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
@@ -82,10 +83,8 @@ protected:
         request.privileges = 1;
         f = installFoldersFor(request);
     }
-    void TearDown() override {
-        installSpecialFolder = getSpecialFolderPath;
-        removeTree(root);
-    }
+    void TearDown() override { removeTree(root); }
+    PlayedSeam<SpecialFolderFn> foldersSeam_{installSpecialFolder};
 
     // Nothing below the root but the shell's empty folders.
     void freshFolders() {

@@ -27,7 +27,6 @@ namespace {
 using Recorder = RecordingReporter;
 
 std::wstring en(TMessage name) { return expectedMessage(name, false); }
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The `failAt`-th rename (counted from 1) fails, the others work; 0 none.
 // The failed one fails again whenever it is tried, as for missing rights.

@@ -18,10 +18,6 @@ const wchar_t kDescription[] = L"Pelko IT Solutions LTD Arvex CAD software for P
 const WORD kCtrlShiftF8 = 0x0377;
 
 
-bool exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {

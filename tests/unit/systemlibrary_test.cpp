@@ -13,6 +13,7 @@
 
 #include "system/SystemLibrary.h"
 #include "system/processSnapshot.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -74,10 +75,8 @@ protected:
         dllLoadApi.loadLibraryEx = recordingLoad;
         dllLoadApi.getSystemDirectory = playedSystemDirectory;
     }
-    void TearDown() override {
-        dllLoadApi = realDllLoadApi;
-        played = nullptr;
-    }
+    void TearDown() override { played = nullptr; }
+    PlayedSeam<DllLoadApi> seam_{dllLoadApi};
     static std::wstring realSystemFolder() {
         wchar_t folder[MAX_PATH] = {};
         GetSystemDirectoryW(folder, MAX_PATH);

@@ -451,8 +451,8 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
     const std::wstring root = freshTempDir(L"pane-run");
     writeFileBytes(root + L"icad.exe", "x");
     paneShell::root = root;
-    installSpecialFolder = paneShell::folder;
-    memoClock = slowClock::tick;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, paneShell::folder);
+    PlayedSeam<decltype(memoClock)> clock(memoClock, slowClock::tick);
     BoxSeam boxSeam;
     {
         TmainDlg form;
@@ -476,8 +476,6 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         ASSERT_EQ(boxes::shown.size(), 1u);
         EXPECT_EQ(narrow(boxes::shown[0]), narrow(stringRes[msgInstalledSuccessfully]));
     }
-    memoClock = &GetTickCount;
-    installSpecialFolder = getSpecialFolderPath;
     removeTree(root);
 }
 
