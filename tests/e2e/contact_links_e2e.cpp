@@ -14,7 +14,6 @@
 namespace {
 
 using browsertest::BrowserRegistry;
-using browsertest::listFiles;
 using browsertest::RecorderTree;
 using browsertest::RegistryKeyGuard;
 using browsertest::upper;
@@ -34,12 +33,6 @@ std::wstring buildSetting(const std::string& name) {
 const std::wstring kWebSite = buildSetting("ARVEX_WEB_SITE");
 const std::wstring kMailLink =
     L"mailto:" + buildSetting("ARVEX_SUPPORT_MAIL") + L"?subject=" + buildSetting("ARVEX_SUPPORT_SUBJECT");
-
-std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const std::wstring& n : names) out += narrow(n) + " ";
-    return out;
-}
 
 // The wizard with the tree's records folder and temporary folder.
 std::unique_ptr<e2e::App> launchWizard(const RecorderTree& tree) {
@@ -62,7 +55,7 @@ protected:
         auto records = tree.waitForRecords(1);
         wiz::expectNoBox(app);
         EXPECT_EQ(records.size(), 1u) << narrow(control);
-        EXPECT_EQ(joined(listFiles(tree.temp())), "") << narrow(control);
+        EXPECT_EQ(joined(listFolder(tree.temp())), "") << narrow(control);
         return records.empty() ? browsertest::Record() : records[0];
     }
 

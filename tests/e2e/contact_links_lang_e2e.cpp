@@ -12,7 +12,6 @@
 namespace {
 
 using browsertest::BrowserRegistry;
-using browsertest::listFiles;
 using browsertest::RecorderTree;
 
 const std::wstring kNoHtmlOpenCommandEnglish = L"unable to open registry key\nHKEY_CLASSES_ROOT\\htmlfile\\shell\\open\\command";
@@ -60,7 +59,7 @@ TEST(ContactLinksNoBrowser, WebLinkShowsTheErrorBoxesAndStartsNothing) {
         wiz::expectNoBox(*app);
         EXPECT_TRUE(app->running()) << c.what;
         EXPECT_TRUE(tree.recordsNow().empty()) << c.what;
-        EXPECT_TRUE(listFiles(tree.temp()).empty()) << c.what;
+        EXPECT_TRUE(listFolder(tree.temp()).empty()) << c.what;
     }
 }
 

@@ -206,11 +206,7 @@ TEST_F(PlantedDlls, ALocalFolderOrFileBesideTheProgramIsRefused) {
         EXPECT_FALSE(wiz::folderExists(field));
         const std::string logged = readFileBytes(log);
         const std::wstring line = L"box (error): " + wiz::msg(msgDllRedirection) + local;
-        const int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
-                                          nullptr, nullptr);
-        std::string utf8(static_cast<size_t>(n), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &utf8[0], n, nullptr, nullptr);
-        EXPECT_NE(logged.find(utf8), std::string::npos) << logged;
+        EXPECT_NE(logged.find(narrow(line)), std::string::npos) << logged;
         EXPECT_NE(logged.find("exit code 11"), std::string::npos) << logged;
     }
 }

@@ -34,11 +34,6 @@ inline std::string productStream(const std::wstring& id) {
     return readFileBytes(e2e::programTree() + L"\\payload\\" + id + L".z");
 }
 
-inline std::wstring withBackslash(std::wstring path) {
-    if (path.empty() || path.back() != L'\\') path += L'\\';
-    return path;
-}
-
 // The folders of one run, as the shell names them to this process.
 struct RunFolders {
     std::wstring documents;    // trailing backslash

@@ -25,7 +25,6 @@ std::vector<std::wstring> goodFileLines(const std::wstring& installDir, size_t c
     return lines;
 }
 
-bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
 // After a run that installed the product with some errors: msgInstalledWithErrors and
 // the "finish" page.

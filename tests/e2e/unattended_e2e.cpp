@@ -26,10 +26,7 @@ std::vector<std::wstring> readLog(const std::wstring& path) {
         ADD_FAILURE() << "no UTF-8 byte order mark in " << narrow(path);
         return lines;
     }
-    const std::string body = bytes.substr(3);
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, body.data(), static_cast<int>(body.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, body.data(), static_cast<int>(body.size()), &text[0], n);
+    const std::wstring text = widen(bytes.substr(3));
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(L"\r\n", start);

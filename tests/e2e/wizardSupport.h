@@ -85,27 +85,24 @@ inline const wchar_t* const kOptionInputs[] = {L"edProgramPath",         L"btnGe
                                                L"cbCreateDesktopIcon",   L"cbCreateStartMenuItem",
                                                L"cbStartProgAfterInstall"};
 
-inline void expectOptionsPage(App& app, int privileges) {
+// The second page before the run ("install", the inputs open) and after it
+// ("finish", the inputs fixed).
+inline void expectSecondPage(App& app, TMessage okCaption, bool inputsEnabled, bool allUsersEnabled) {
     EXPECT_FALSE(app.visible(L"PanelFirstStep"));
     EXPECT_TRUE(app.visible(L"PanelSecondStep"));
-    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgInstallButton)));
+    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(okCaption)));
     EXPECT_TRUE(app.enabled(L"btnOK"));
     EXPECT_TRUE(app.visible(L"btnBack"));
     EXPECT_TRUE(app.enabled(L"btnBack"));
-    for (const wchar_t* name : kOptionInputs) EXPECT_TRUE(app.enabled(name)) << narrow(name);
-    EXPECT_EQ(app.enabled(L"cbInstallForAllUsers"), privileges == 1);
+    for (const wchar_t* name : kOptionInputs) EXPECT_EQ(app.enabled(name), inputsEnabled) << narrow(name);
+    EXPECT_EQ(app.enabled(L"cbInstallForAllUsers"), allUsersEnabled);
 }
 
-inline void expectInstalledPage(App& app) {
-    EXPECT_FALSE(app.visible(L"PanelFirstStep"));
-    EXPECT_TRUE(app.visible(L"PanelSecondStep"));
-    EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgFinishButton)));
-    EXPECT_TRUE(app.enabled(L"btnOK"));
-    EXPECT_TRUE(app.visible(L"btnBack"));
-    EXPECT_TRUE(app.enabled(L"btnBack"));
-    for (const wchar_t* name : kOptionInputs) EXPECT_FALSE(app.enabled(name)) << narrow(name);
-    EXPECT_FALSE(app.enabled(L"cbInstallForAllUsers"));
+inline void expectOptionsPage(App& app, int privileges) {
+    expectSecondPage(app, msgInstallButton, true, privileges == 1);
 }
+
+inline void expectInstalledPage(App& app) { expectSecondPage(app, msgFinishButton, false, false); }
 
 // The program's own thread's keyboard focus: its window (none while no
 // window of the program has it) and the program's name for it.
@@ -132,6 +129,12 @@ inline void pressKey(App& app, WPARAM key) {
 inline void pressTab(App& app) {
     PostMessageW(app.wizard(), WM_KEYDOWN, VK_TAB, 0);
     app.settle();
+}
+
+// Tab until the control `name` has the focus, at most 20 times (more than a
+// page has tab stops); the test checks where the focus ended.
+inline void tabTo(App& app, const std::wstring& name) {
+    for (int i = 0; i < 20 && focusedControl(app) != name; ++i) pressTab(app);
 }
 
 inline void pressSpaceOnFocus(App& app) { pressKey(app, VK_SPACE); }
@@ -217,24 +220,6 @@ inline bool waitUntil(DWORD timeoutMs, const std::function<bool()>& done) {
         Sleep(10);
     }
     return true;
-}
-
-// "key=value" lines of a UTF-16LE record file.
-inline std::map<std::wstring, std::wstring> readRecord(const std::wstring& path) {
-    std::string bytes = readFileBytes(path);
-    std::wstring text(bytes.size() / 2, L'\0');
-    if (!text.empty()) memcpy(&text[0], bytes.data(), text.size() * 2);
-    std::map<std::wstring, std::wstring> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        size_t eq = line.find(L'=');
-        if (eq != std::wstring::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return out;
 }
 
 // A pixel of the screen, at a point of a control's client area.

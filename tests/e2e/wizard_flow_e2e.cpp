@@ -26,12 +26,6 @@ std::vector<std::wstring> startingAt(std::vector<std::wstring> cycle, const std:
     return cycle;
 }
 
-std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const auto& n : names) out += narrow(n) + " ";
-    return out;
-}
-
 }  // namespace
 
 TEST(WizardFlow, OpensOnTheLicencePageWithEverythingInItsStartState) {
@@ -262,7 +256,7 @@ TEST(WizardFlow, FinishStartsTheInstalledProductShownFromItsFolder) {
     std::wstring recordPath = product + L".ran";
     ASSERT_TRUE(waitUntil(20000, [&] { return GetFileAttributesW(recordPath.c_str()) != INVALID_FILE_ATTRIBUTES; }))
         << "the product did not run";
-    auto record = readRecord(recordPath);
+    auto record = parseRecord(readFileBytes(recordPath));
     EXPECT_EQ(narrow(record[L"exe"]), narrow(product));
     // The launcher's working folder: the product's folder, no trailing backslash.
     EXPECT_EQ(narrow(record[L"cwd"]), narrow(folder.substr(0, folder.size() - 1)));
@@ -272,19 +266,31 @@ TEST(WizardFlow, FinishStartsTheInstalledProductShownFromItsFolder) {
     EXPECT_TRUE(waitUntil(20000, [&] { return DeleteFileW(product.c_str()) != 0; }));
 }
 
-TEST(WizardFlow, CancelEndsTheProgramOnEveryPageWithoutAQuestion) {
-    TempTree tree(L"wizard-cancel");
-    std::wstring cad = tree.file(L"icad.exe");
-    for (int step = 1; step <= 3; ++step) {
-        SCOPED_TRACE("cancel at step " + std::to_string(step));
-        auto app = launchWizard(1);
-        ASSERT_TRUE(app);
-        if (step >= 2) continueToOptions(*app);
-        if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
-        app->click(L"btnCancel");
-        auto code = app->waitForExit();
-        ASSERT_TRUE(code);
-        EXPECT_EQ(*code, 0u);
+// "cancel" and Escape (which presses "cancel" from the keyboard) each end
+// the program on every page, without a question.
+TEST(WizardFlow, CancelAndEscapeEndTheProgramOnEveryPageWithoutAQuestion) {
+    const struct {
+        const char* way;
+        const wchar_t* tag;
+        void (*leave)(App& app);
+    } ways[] = {
+        {"cancel", L"wizard-cancel", [](App& app) { app.click(L"btnCancel"); }},
+        {"escape", L"wizard-escape", [](App& app) { pressKey(app, VK_ESCAPE); }},
+    };
+    for (const auto& way : ways) {
+        TempTree tree(way.tag);
+        std::wstring cad = tree.file(L"icad.exe");
+        for (int step = 1; step <= 3; ++step) {
+            SCOPED_TRACE(std::string(way.way) + " at step " + std::to_string(step));
+            auto app = launchWizard(1);
+            ASSERT_TRUE(app);
+            if (step >= 2) continueToOptions(*app);
+            if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
+            way.leave(*app);
+            auto code = app->waitForExit();
+            ASSERT_TRUE(code);
+            EXPECT_EQ(*code, 0u);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The wizard from the keyboard alone, driven through the real program: Enter
-// presses the focused push button or else the page's default button, Escape
-// presses "cancel", and the focus always stays on a control the user sees.
+// presses the focused push button or else the page's default button, and the
+// focus always stays on a control the user sees. Escape, which presses
+// "cancel", is tested with "cancel" itself in wizard_flow_e2e.
 #include "wizardSupport.h"
 
 using namespace wiz;
@@ -42,7 +43,7 @@ TEST(WizardKeyboard, EnterWalksFromTheAgreementThroughTheInstallationToFinish) {
     ASSERT_FALSE(app->checked(L"cbStartProgAfterInstall"));
     // Enter in a field presses "install"; the question and the summary are
     // answered with Enter too.
-    for (int i = 0; i < 20 && focusedControl(*app) != L"edProgramPath"; ++i) pressTab(*app);
+    tabTo(*app, L"edProgramPath");
     ASSERT_EQ(focusedControl(*app), L"edProgramPath");
     pressKey(*app, VK_RETURN);
     answerBoxWithEnter(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
@@ -63,7 +64,7 @@ TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     continueToOptions(*app);
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    tabTo(*app, L"btnBack");
     ASSERT_EQ(focusedControl(*app), L"btnBack");
     pressKey(*app, VK_RETURN);
     expectLicencePage(*app, true);
@@ -73,28 +74,12 @@ TEST(WizardKeyboard, EnterOnAFocusedButtonPressesThatButton) {
     EXPECT_TRUE(IsWindowVisible(focus) && IsWindowEnabled(focus)) << narrow(focusedControl(*app));
     EXPECT_EQ(focusedControl(*app), L"cbAgree");
 
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnCancel"; ++i) pressTab(*app);
+    tabTo(*app, L"btnCancel");
     ASSERT_EQ(focusedControl(*app), L"btnCancel");
     pressKey(*app, VK_RETURN);
     auto code = app->waitForExit();
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0u);
-}
-
-TEST(WizardKeyboard, EscapeCancelsOnEveryPage) {
-    TempTree tree(L"wizard-escape");
-    std::wstring cad = tree.file(L"icad.exe");
-    for (int step = 1; step <= 3; ++step) {
-        SCOPED_TRACE("escape at step " + std::to_string(step));
-        auto app = launchWizard(1);
-        ASSERT_TRUE(app);
-        if (step >= 2) continueToOptions(*app);
-        if (step == 3) installInto(*app, tree.path() + L"\\run", cad);
-        pressKey(*app, VK_ESCAPE);
-        auto code = app->waitForExit();
-        ASSERT_TRUE(code);
-        EXPECT_EQ(*code, 0u);
-    }
 }
 
 // Enter typed into a multi-line pane stays there: a line break in the log
@@ -119,7 +104,7 @@ TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
     ASSERT_TRUE(app->visible(L"PanelSecondStep"));
     app->setText(L"edProgramPath", tree.path());
     app->setText(L"edCADPath", L"");
-    for (int i = 0; i < 20 && focusedControl(*app) != L"Memo2"; ++i) pressTab(*app);
+    tabTo(*app, L"Memo2");
     ASSERT_EQ(focusedControl(*app), L"Memo2");
     pressKey(*app, VK_RETURN);
     pressKey(*app, VK_RETURN);
@@ -129,7 +114,7 @@ TEST(WizardKeyboard, EnterInAMultiLinePaneStaysThere) {
     EXPECT_FALSE(folderExists(installFolderBelow(tree.path())));
 
     // Elsewhere Enter still presses "install".
-    for (int i = 0; i < 20 && focusedControl(*app) != L"edCADPath"; ++i) pressTab(*app);
+    tabTo(*app, L"edCADPath");
     ASSERT_EQ(focusedControl(*app), L"edCADPath");
     pressKey(*app, VK_RETURN);
     auto question = expectBox(*app, kError, msg(msgCadProgramNotFound), {kYes, kNo});
@@ -142,14 +127,14 @@ TEST(WizardKeyboard, SpaceStillTicksAndPresses) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     continueToOptions(*app);
-    for (int i = 0; i < 20 && focusedControl(*app) != L"cbCreateDesktopIcon"; ++i) pressTab(*app);
+    tabTo(*app, L"cbCreateDesktopIcon");
     ASSERT_EQ(focusedControl(*app), L"cbCreateDesktopIcon");
     pressSpaceOnFocus(*app);
     EXPECT_FALSE(app->checked(L"cbCreateDesktopIcon"));
     pressSpaceOnFocus(*app);
     EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
 
-    for (int i = 0; i < 20 && focusedControl(*app) != L"btnBack"; ++i) pressTab(*app);
+    tabTo(*app, L"btnBack");
     ASSERT_EQ(focusedControl(*app), L"btnBack");
     pressSpaceOnFocus(*app);
     expectLicencePage(*app, true);

@@ -21,7 +21,7 @@
 
 namespace browsertest {
 
-using Record = std::map<std::wstring, std::wstring>;
+using ::Record;
 
 // The values (not the subkeys) of one registry key, restored on destruction:
 // a key that did not exist is deleted again.
@@ -149,40 +149,6 @@ private:
     RegistryKeyGuard htmlCommand_;
 };
 
-// Files directly in `folder`, sorted, without "." and "..".
-inline std::vector<std::wstring> listFiles(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    std::wstring pattern = folder;
-    if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline Record parseRecord(const std::string& bytes) {
-    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
-    if (!text.empty()) std::copy_n(reinterpret_cast<const wchar_t*>(bytes.data()), text.size(), &text[0]);
-    Record r;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        size_t eq = line.find(L'=');
-        if (eq != std::wstring::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return r;
-}
-
 inline std::wstring upper(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
     return text;
@@ -215,7 +181,7 @@ public:
     // The records present now, in file-name order.
     std::vector<Record> recordsNow() const {
         std::vector<Record> out;
-        for (const std::wstring& name : listFiles(records()))
+        for (const std::wstring& name : listFolder(records()))
             if (name.size() > 4 && name.compare(name.size() - 4, 4, L".rec") == 0)
                 out.push_back(parseRecord(readFileBytes(records() + L"\\" + name)));
         return out;
@@ -231,7 +197,7 @@ public:
         return now;
     }
     void clearRecords() const {
-        for (const std::wstring& name : listFiles(records())) DeleteFileW((records() + L"\\" + name).c_str());
+        for (const std::wstring& name : listFolder(records())) DeleteFileW((records() + L"\\" + name).c_str());
     }
 
 private:

@@ -22,7 +22,7 @@ inline const std::wstring kCompany = L"Pelko IT Solutions LTD";
 inline const std::wstring kDescription = L"Pelko IT Solutions LTD Arvex CAD software for ProgeCAD 2013";
 inline constexpr WORD kCtrlShiftF8 = 0x0377;
 
-inline bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using ::exists;
 
 // One product file: where it lands and the file it was made from.
 struct ProductFile {
@@ -49,34 +49,6 @@ inline std::vector<ProductFile> productFilesOf(const std::wstring& tree) {
         f.source = hostPathToWindows(header.substr(open + 1, close - open - 1));
         pos = close + 1;
     }
-    return out;
-}
-
-// Every file below `root` (a folder with a trailing backslash), relative to
-// it; folders end in a backslash. Sorted.
-inline std::vector<std::wstring> listTree(const std::wstring& root, const std::wstring& sub = L"") {
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back(sub + name + L"\\");
-            for (auto& inner : listTree(root, sub + name + L"\\")) out.push_back(inner);
-        } else {
-            out.push_back(sub + name);
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-inline std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const auto& n : names) out += narrow(n) + " | ";
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "system/trace.h"
+#include "utf8.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ void appendToTraceFile(const UnicodeString& line) {
     if (!GetEnvironmentVariableW(L"ARVEX_TRACE_FILE", path, MAX_PATH)) return;
     FILE* f = _wfopen(path, L"ab");
     if (!f) return;
-    int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), &bytes[0], n,
-                        nullptr, nullptr);
-    bytes += '\x1e';
+    const std::string bytes = narrow(line) + '\x1e';
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }

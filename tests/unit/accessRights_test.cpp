@@ -16,20 +16,14 @@
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
+#include "recordingReporter.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "install/iniSectionWriter.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
 
 namespace {
-
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> errors;
-    void clearLog() override {}
-    void logLine(const UnicodeString&) override {}
-    void error(const UnicodeString& text) override { errors.push_back(text); }
-    void summary(const UnicodeString&) override {}
-};
 
 // The DACL of a descriptor in the platform's own SDDL spelling; "" for none.
 std::wstring daclText(PSECURITY_DESCRIPTOR descriptor) {
@@ -106,8 +100,6 @@ protected:
             CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
     }
     void TearDown() override {
-        accessRightsApi = realAccessRightsApi;
-        installSpecialFolder = getSpecialFolderPath;
         created = nullptr;
         removeTree(root);
         if (!programFilesTree.empty()) removeTree(programFilesTree);
@@ -118,6 +110,8 @@ protected:
         auto it = records.find(path);
         return it == records.end() ? L"not created" : it->second;
     }
+    PlayedSeam<AccessRightsApi> rightsSeam_{accessRightsApi};
+    PlayedSeam<SpecialFolderFn> foldersSeam_{installSpecialFolder};
     std::map<std::wstring, std::wstring> records;
     std::wstring root, programFilesTree;
 };
@@ -161,7 +155,7 @@ TEST_F(AccessRights, EachFolderAndScriptGetsTheRightsOfItsPlace) {
         request.privileges = row.privileges;
         const InstallFolders f = installFoldersFor(request);
         ASSERT_TRUE(prepareInstallFolder(f));
-        Recorder reporter;
+        RecordingReporter reporter;
         const InstallOutcome outcome = runInstallationInto(f, request, reporter);
         EXPECT_TRUE(outcome.payloadInstalled);
 

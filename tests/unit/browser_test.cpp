@@ -10,21 +10,15 @@
 #include "system/Browser.h"
 #include "system/desktopShell.h"
 #include "wizard/contactLinks.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "vcl/System.hpp"
 
 namespace {
 
 using browsertest::BrowserRegistry;
-using browsertest::listFiles;
 using browsertest::RecorderTree;
 using browsertest::upper;
-
-std::string joined(const std::vector<std::wstring>& names) {
-    std::string out;
-    for (const std::wstring& n : names) out += narrow(n) + " ";
-    return out;
-}
 
 // Sets environment variables of this process for one scope; the programs it
 // starts inherit them.
@@ -61,7 +55,7 @@ protected:
         env.set(L"TEMP", tree.temp());
         env.set(L"ARVEX_RECORDER_DIR", tree.records());
     }
-    void expectTempEmpty() { EXPECT_EQ(joined(listFiles(tree.temp())), ""); }
+    void expectTempEmpty() { EXPECT_EQ(joined(listFolder(tree.temp())), ""); }
 
     RecorderTree tree{L"unit"};
     BrowserRegistry registry;
@@ -94,7 +88,7 @@ TEST_F(BrowserTest, ProbeNameTakenMeansNoAssociationAndTheirFileStays) {
     probeCreateFile = CreateFileW;
 
     EXPECT_EQ(narrow(found), "");
-    std::vector<std::wstring> left = listFiles(tree.temp());
+    std::vector<std::wstring> left = listFolder(tree.temp());
     ASSERT_EQ(left.size(), 1u) << joined(left);  // the unique file is ours and gone
     EXPECT_EQ(narrow(upper(left[0].substr(left[0].size() - 9))), ".TMP.HTML");
     EXPECT_EQ(readFileBytes(tree.temp() + L"\\" + left[0]), "someone else's");
@@ -181,7 +175,7 @@ bool elevatedProcess() { return true; }
 // This process plays an elevated one for one scope.
 struct PlayedElevation {
     PlayedElevation() { desktopShellApi.elevated = elevatedProcess; }
-    ~PlayedElevation() { desktopShellApi = realDesktopShellApi; }
+    PlayedSeam<DesktopShellApi> seam_{desktopShellApi};
 };
 
 // An elevated process reads the browser's command from the machine's own

@@ -18,6 +18,7 @@
 #include "system/Browser.h"
 #include "system/shellFolders.h"
 #include "system/desktopShell.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -48,17 +49,18 @@ int playedDirectStart(UnicodeString appName, UnicodeString, UnicodeString, int, 
 std::wstring shellRoot;
 UnicodeString shellFolder(int csidl) { return shellRoot + L"shell-" + std::to_wstring(csidl) + L"\\"; }
 
+const DesktopShellApi kPlayedShell = {
+    .elevated = playedElevated,
+    .localSystem = playedSystem,
+    .shellRights = playedShellRights,
+    .shellStart = playedShellStart,
+    .directStart = playedDirectStart,
+};
+
 class DesktopShell : public ::testing::Test {
 protected:
-    void SetUp() override {
-        played = Played{};
-        desktopShellApi.elevated = playedElevated;
-        desktopShellApi.localSystem = playedSystem;
-        desktopShellApi.shellRights = playedShellRights;
-        desktopShellApi.shellStart = playedShellStart;
-        desktopShellApi.directStart = playedDirectStart;
-    }
-    void TearDown() override { desktopShellApi = realDesktopShellApi; }
+    void SetUp() override { played = Played{}; }
+    PlayedSeam<DesktopShellApi> seam_{desktopShellApi, kPlayedShell};
 };
 
 const std::wstring kProduct = L"C:\\Tools\\Pelko IT Solutions LTD\\Arvex\\Arvex.exe";
@@ -135,7 +137,7 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
     fillStringResFor(0x0409);
     const std::wstring root = freshTempDir(L"launch");
     shellRoot = root;
-    installSpecialFolder = shellFolder;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, shellFolder);
     for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP})
         CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
     const struct {
@@ -169,7 +171,6 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
         EXPECT_EQ(played.starts, expected);
         removeTree(field);
     }
-    installSpecialFolder = getSpecialFolderPath;
     removeTree(root);
 }
 

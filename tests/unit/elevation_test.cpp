@@ -15,6 +15,7 @@
 #include "lang/languageTables.h"
 #include "system/elevation.h"
 #include "system/networkPath.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "traceCapture.h"
 #include "vcl/Forms.hpp"
@@ -110,7 +111,7 @@ protected:
         elevationApi.checkTokenMembership = fakeCheckTokenMembership;
         elevationApi.isUserAnAdmin = fakeIsUserAnAdmin;
     }
-    void TearDown() override { elevationApi = realElevationApi; }
+    PlayedSeam<ElevationApi> seam_{elevationApi};
 };
 
 const wchar_t* kStart = L"GetProcessElevation():start";
@@ -259,10 +260,8 @@ protected:
         shell = ShellScript();
         elevationApi.shellExecuteEx = fakeShellExecuteEx;
     }
-    void TearDown() override {
-        elevationApi = realElevationApi;
-        setTraceObserver(nullptr);
-    }
+    void TearDown() override { setTraceObserver(nullptr); }
+    PlayedSeam<ElevationApi> seam_{elevationApi};
 };
 
 TEST_F(ScriptedShell, DefaultsStartThisProgramAgainInItsFolder) {
@@ -427,7 +426,7 @@ protected:
         shell = Shell();
         elevationApi.shellExecuteEx = scriptedShellExecuteEx;
     }
-    void TearDown() override { elevationApi = realElevationApi; }
+    PlayedSeam<ElevationApi> seam_{elevationApi};
 };
 
 TEST_F(ElevatedWait, TheCopysExitCodeComesBackAndItsHandleIsClosed) {
@@ -553,14 +552,6 @@ DWORD ownDriveName(const UnicodeString& path, UnicodeString& universal) {
     return NO_ERROR;
 }
 
-std::string utf8(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 CommandLine commandOf(const std::wstring& line) {
     return parseCommandLine(splitArguments(L"arvexInst.exe " + line));
 }
@@ -580,11 +571,9 @@ protected:
         elevationApi.shellExecuteEx = playedShellExecuteEx;
         root = freshTempDir(L"elevated-copy");
     }
-    void TearDown() override {
-        networkPathApi = realNetworkPathApi;
-        elevationApi = realElevationApi;
-        removeTree(root);
-    }
+    void TearDown() override { removeTree(root); }
+    PlayedSeam<NetworkPathApi> networkSeam_{networkPathApi};
+    PlayedSeam<ElevationApi> elevationSeam_{elevationApi};
     std::wstring root;
 };
 
@@ -671,7 +660,7 @@ TEST_F(ElevatedCopy, AllUsersWithoutAdministratorRightsEndsWithNine) {
         EXPECT_EQ(code, row.code);
         EXPECT_EQ(GetFileAttributesW(field.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
         const std::string logged = readFileBytes(logPath);
-        EXPECT_NE(logged.find(utf8(row.line)), std::string::npos) << logged;
+        EXPECT_NE(logged.find(narrow(row.line)), std::string::npos) << logged;
         EXPECT_EQ(logged.find("privilege value"), std::string::npos) << logged;
     }
 }

@@ -16,31 +16,18 @@ namespace {
 
 const char kDataError[] = "zpipe: invalid or incomplete deflate data\n";
 
-std::string zlibStream(const std::string& data, int level = Z_DEFAULT_COMPRESSION,
-                       const std::string& dictionary = std::string()) {
+// `data` through zlib's deflate: in the zlib wrapper (windowBits 15) that the
+// payload streams use, or raw (-15) or in a gzip wrapper (31), which a zlib
+// reader must refuse.
+std::string deflated(const std::string& data, int windowBits = 15, int level = Z_DEFAULT_COMPRESSION,
+                     const std::string& dictionary = std::string()) {
     z_stream s{};
-    EXPECT_EQ(deflateInit(&s, level), Z_OK);
+    EXPECT_EQ(deflateInit2(&s, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
     if (!dictionary.empty()) {
         EXPECT_EQ(deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()),
                                        static_cast<uInt>(dictionary.size())),
                   Z_OK);
     }
-    std::string out(deflateBound(&s, static_cast<uLong>(data.size())) + 16, '\0');
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    s.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-    out.resize(s.total_out);
-    deflateEnd(&s);
-    return out;
-}
-
-// Raw deflate (windowBits -15) or gzip (31) wrappers, which a zlib reader
-// must refuse.
-std::string otherWrapper(const std::string& data, int windowBits) {
-    z_stream s{};
-    EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
     std::string out(deflateBound(&s, static_cast<uLong>(data.size())) + 32, '\0');
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = static_cast<uInt>(data.size());
@@ -68,10 +55,6 @@ std::string text(size_t count) {
         out += "line " + std::to_string(i) + " of the file\r\n";
     out.resize(count);
     return out;
-}
-
-bool fileExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Routes the C runtime's stderr (fd 2) into a file while alive; text() gives
@@ -121,39 +104,39 @@ std::vector<InflateRow> inflateRows() {
     const std::string rough = noise(70000, 7);    // a stream of several 16 KiB reads
     const std::string chunk = text(16384);        // fills the output buffer exactly
     const std::string dict = "kerf line shape tolva arvex";
-    const std::string bigStream = zlibStream(big);
+    const std::string bigStream = deflated(big);
 
     std::string flipped = bigStream;
     flipped[flipped.size() / 2] ^= 0x55;
-    std::string badCheck = zlibStream(small);
+    std::string badCheck = deflated(small);
     badCheck.back() ^= 1;
-    std::string badHeader = zlibStream(small);
+    std::string badHeader = deflated(small);
     badHeader[1] ^= 1;  // the header check bits no longer add up
 
     return {
-        {"good", zlibStream(small), 0, small, Output::whole},
-        {"empty output", zlibStream(std::string()), 0, std::string(), Output::whole},
+        {"good", deflated(small), 0, small, Output::whole},
+        {"empty output", deflated(std::string()), 0, std::string(), Output::whole},
         {"output larger than 16 KiB", bigStream, 0, big, Output::whole},
-        {"stream larger than 16 KiB", zlibStream(rough), 0, rough, Output::whole},
-        {"output of exactly 16 KiB", zlibStream(chunk), 0, chunk, Output::whole},
-        {"level 9 stream", zlibStream(big, 9), 0, big, Output::whole},
-        {"trailing garbage", zlibStream(small) + "GARBAGE after the end", 0, small, Output::whole},
+        {"stream larger than 16 KiB", deflated(rough), 0, rough, Output::whole},
+        {"output of exactly 16 KiB", deflated(chunk), 0, chunk, Output::whole},
+        {"level 9 stream", deflated(big, 15, 9), 0, big, Output::whole},
+        {"trailing garbage", deflated(small) + "GARBAGE after the end", 0, small, Output::whole},
         {"trailing garbage, large", bigStream + noise(40000, 3), 0, big, Output::whole},
-        {"trailing second stream", zlibStream(small) + zlibStream("second"), 0, small,
+        {"trailing second stream", deflated(small) + deflated("second"), 0, small,
          Output::whole},
         {"truncated in the middle", bigStream.substr(0, bigStream.size() / 2), Z_DATA_ERROR, big,
          Output::prefix, big.size() / 4},
-        {"truncated in the trailer", zlibStream(small).substr(0, zlibStream(small).size() - 2),
+        {"truncated in the trailer", deflated(small).substr(0, deflated(small).size() - 2),
          Z_DATA_ERROR, small, Output::prefix},
-        {"header only", zlibStream(small).substr(0, 2), Z_DATA_ERROR, std::string(), Output::whole},
+        {"header only", deflated(small).substr(0, 2), Z_DATA_ERROR, std::string(), Output::whole},
         {"empty file", std::string(), Z_DATA_ERROR, std::string(), Output::whole},
         {"corrupt data", flipped, Z_DATA_ERROR, big, Output::unchecked},
         {"corrupt check value", badCheck, Z_DATA_ERROR, small, Output::prefix},
         {"corrupt header", badHeader, Z_DATA_ERROR, std::string(), Output::whole},
-        {"preset dictionary", zlibStream(small, Z_DEFAULT_COMPRESSION, dict), Z_DATA_ERROR,
+        {"preset dictionary", deflated(small, 15, Z_DEFAULT_COMPRESSION, dict), Z_DATA_ERROR,
          std::string(), Output::whole},
-        {"raw deflate", otherWrapper(small, -15), Z_DATA_ERROR, std::string(), Output::whole},
-        {"gzip wrapper", otherWrapper(small, 31), Z_DATA_ERROR, std::string(), Output::whole},
+        {"raw deflate", deflated(small, -15), Z_DATA_ERROR, std::string(), Output::whole},
+        {"gzip wrapper", deflated(small, 31), Z_DATA_ERROR, std::string(), Output::whole},
     };
 }
 
@@ -184,7 +167,7 @@ TEST_F(ZLibWrapperTest, DecompressFileOnStreamTable) {
 
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(errText, row.result == 0 ? "" : kDataError);
-        ASSERT_TRUE(fileExists(out));
+        ASSERT_TRUE(exists(out));
         std::string written = readFileBytes(out);
         if (row.output == Output::whole) {
             EXPECT_TRUE(written == row.data) << "got " << written.size() << " of "
@@ -201,7 +184,7 @@ TEST_F(ZLibWrapperTest, DecompressFileOnStreamTable) {
 
 TEST_F(ZLibWrapperTest, InflateFileReadsFromCurrentPositionAndStopsAtStreamEnd) {
     const std::string data = text(40000);
-    const std::string src = "HEADER" + zlibStream(data) + "tail";
+    const std::string src = "HEADER" + deflated(data) + "tail";
     ASSERT_TRUE(writeFileBytes(dir + L"src", src));
     FILE* in = _wfopen((dir + L"src").c_str(), L"rb");
     FILE* out = _wfopen((dir + L"dst").c_str(), L"wb");
@@ -214,7 +197,7 @@ TEST_F(ZLibWrapperTest, InflateFileReadsFromCurrentPositionAndStopsAtStreamEnd) 
 }
 
 TEST_F(ZLibWrapperTest, InflateFileReportsStreamErrorsAsErrno) {
-    const std::string stream = zlibStream(text(50000));
+    const std::string stream = deflated(text(50000));
     ASSERT_TRUE(writeFileBytes(dir + L"good.zip", stream));
 
     // A source whose handle has no read access: the runtime believes the
@@ -252,7 +235,7 @@ TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
     EXPECT_EQ(readFileBytes(dir + L"a.zip"), data.substr(0, 10));
 
     EXPECT_EQ(zw.writeBufferToFile(bytes, 0, dir + L"empty.zip"), 1);
-    EXPECT_TRUE(fileExists(dir + L"empty.zip"));
+    EXPECT_TRUE(exists(dir + L"empty.zip"));
     EXPECT_EQ(readFileBytes(dir + L"empty.zip"), "");
 
     // A negative size is refused without reading the buffer.
@@ -260,12 +243,12 @@ TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
     EXPECT_EQ(readFileBytes(dir + L"negative.zip"), "");
 
     EXPECT_EQ(zw.writeBufferToFile(bytes, 10, dir + L"missing\\b.zip"), 0);
-    EXPECT_FALSE(fileExists(dir + L"missing"));
+    EXPECT_FALSE(exists(dir + L"missing"));
     EXPECT_EQ(zw.writeBufferToFile(bytes, 10, dir), 0);  // a folder
 }
 
 TEST_F(ZLibWrapperTest, QuotesAreRemovedForWritingButNotForInflating) {
-    const std::string stream = zlibStream("quoted");
+    const std::string stream = deflated("quoted");
     const std::wstring quoted = dir + L"\"sub\"name.dat\".zip";
     EXPECT_EQ(zw.writeBufferToFile(reinterpret_cast<const unsigned char*>(stream.data()),
                                    static_cast<int>(stream.size()), quoted),
@@ -275,16 +258,16 @@ TEST_F(ZLibWrapperTest, QuotesAreRemovedForWritingButNotForInflating) {
     StderrCapture err(dir);
     EXPECT_EQ(zw.decompressFile(quoted, dir + L"subname.dat"), Z_STREAM_ERROR);
     EXPECT_EQ(err.text(), "");
-    EXPECT_FALSE(fileExists(dir + L"subname.dat"));
+    EXPECT_FALSE(exists(dir + L"subname.dat"));
 }
 
 TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
-    const std::string stream = zlibStream("content");
+    const std::string stream = deflated("content");
     ASSERT_TRUE(writeFileBytes(dir + L"src.zip", stream));
     StderrCapture err(dir);
 
     EXPECT_EQ(zw.decompressFile(dir + L"absent.zip", dir + L"out"), Z_STREAM_ERROR);
-    EXPECT_FALSE(fileExists(dir + L"out")) << "the destination is opened only after the source";
+    EXPECT_FALSE(exists(dir + L"out")) << "the destination is opened only after the source";
 
     EXPECT_EQ(zw.decompressFile(dir + L"src.zip", dir + L"missing\\out"), Z_STREAM_ERROR);
     // The source was closed again: Windows refuses to delete an open file.
@@ -294,7 +277,7 @@ TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
 
 TEST_F(ZLibWrapperTest, DecompressFileReplacesAnExistingFileAndClosesBoth) {
     const std::string data = text(30000);
-    const std::string stream = zlibStream(data);
+    const std::string stream = deflated(data);
     ASSERT_TRUE(writeFileBytes(dir + L"f.zip", stream));
     ASSERT_TRUE(writeFileBytes(dir + L"f", noise(90000, 5)));
     EXPECT_EQ(zw.decompressFile(dir + L"f.zip", dir + L"f"), Z_OK);
@@ -308,7 +291,7 @@ TEST_F(ZLibWrapperTest, PathsOutsideTheAnsiCodePage) {
     const std::wstring sub = dir + L"\u0416\u03A9\u6587\\";
     ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
     const std::string data = text(20000);
-    const std::string stream = zlibStream(data);
+    const std::string stream = deflated(data);
     EXPECT_EQ(zw.writeBufferToFile(reinterpret_cast<const unsigned char*>(stream.data()),
                                    static_cast<int>(stream.size()), sub + L"\u0431.dll.zip"),
               1);
@@ -338,7 +321,7 @@ TEST_F(ZLibWrapperTest, FullDisk) {
     // failed flush must still turn success into an error.
     for (const std::string& data : {small, large}) {
         SCOPED_TRACE(data.size());
-        ASSERT_TRUE(writeFileBytes(dir + L"s.zip", zlibStream(data)));
+        ASSERT_TRUE(writeFileBytes(dir + L"s.zip", deflated(data)));
         StderrCapture err(dir);
         EXPECT_EQ(zw.decompressFile(dir + L"s.zip", full), Z_ERRNO);
         EXPECT_EQ(err.text(), "zpipe: ");

@@ -16,48 +16,14 @@
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "lang/languageTables.h"
+#include "recordingReporter.h"
 #include "testSupport.h"
 
 namespace {
 
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> log, events;
-    void clearLog() override { log.clear(); }
-    void logLine(const UnicodeString& line) override { log.push_back(line); }
-    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
-    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
-};
+using Recorder = RecordingReporter;
 
 std::wstring en(TMessage name) { return expectedMessage(name, false); }
-bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
-
-// Every file below `root` with its bytes, sorted.
-std::vector<std::pair<std::wstring, std::string>> snapshot(const std::wstring& root, const std::wstring& sub = L"") {
-    std::vector<std::pair<std::wstring, std::string>> out;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back({sub + name + L"\\", std::string()});
-            for (auto& inner : snapshot(root, sub + name + L"\\")) out.push_back(inner);
-        } else {
-            HANDLE f = CreateFileW((root + sub + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   0, nullptr);
-            if (f == INVALID_HANDLE_VALUE) {
-                out.push_back({sub + name, "(held)"});
-                continue;
-            }
-            CloseHandle(f);
-            out.push_back({sub + name, readFileBytes(root + sub + name)});
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The rename that moves this file aside fails as for missing rights.
 std::wstring failingFrom;
@@ -186,7 +152,7 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
 
         // What the repair makes of it: a backup goes back under the
         // target's name; every other leftover goes, except one in use.
-        auto expected = snapshot(root);
+        auto expected = snapshotTree(root, HeldFiles::markHeld);
         for (auto& [name, bytes] : expected) {
             if (row.held && root + name == first) bytes = "(held)";
             for (const auto& [number, repaired] : row.repairs)
@@ -214,7 +180,7 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
                 ASSERT_NE(held, INVALID_HANDLE_VALUE);
             }
             outcome = runInstallationInto(f, request, reporter);
-            EXPECT_EQ(snapshot(root), expected);
+            EXPECT_EQ(snapshotTree(root, HeldFiles::markHeld), expected);
             if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         }
         replaceMoveFile = MoveFileExW;

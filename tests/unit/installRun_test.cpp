@@ -13,6 +13,8 @@
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
 #include "installedProduct.h"
+#include "playedSeam.h"
+#include "recordingReporter.h"
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
 #include "system/safeFiles.h"
@@ -22,19 +24,11 @@ using namespace inst;
 
 namespace {
 
-// What the run told its user, in order; each entry begins with its kind.
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> log, events;
-    void clearLog() override {
-        log.clear();
-        events.push_back(L"clear");
-    }
-    void logLine(const UnicodeString& line) override { log.push_back(line); }
-    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
-    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
+// What the run told its user, in order, the start of its log included.
+struct Recorder : RecordingReporter {
+    Recorder() : RecordingReporter(Clears::asEvents) {}
 };
 
-bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
 
 const std::vector<ProductFile>& productFiles() {
     static const std::vector<ProductFile> files = productFilesOf(buildDir());
@@ -89,10 +83,8 @@ protected:
         request.privileges = 1;
         f = installFoldersFor(request);
     }
-    void TearDown() override {
-        installSpecialFolder = getSpecialFolderPath;
-        removeTree(root);
-    }
+    void TearDown() override { removeTree(root); }
+    PlayedSeam<SpecialFolderFn> foldersSeam_{installSpecialFolder};
 
     // Nothing below the root but the shell's empty folders.
     void freshFolders() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "playedSeam.h"
 #include "system/processSnapshot.h"
 
 class OwnProcessesOnly {
@@ -19,11 +20,11 @@ public:
         processSnapshotApi.first = first;
         processSnapshotApi.next = next;
     }
-    ~OwnProcessesOnly() { processSnapshotApi = realProcessSnapshotApi; }
     OwnProcessesOnly(const OwnProcessesOnly&) = delete;
     OwnProcessesOnly& operator=(const OwnProcessesOnly&) = delete;
 
 private:
+    PlayedSeam<ProcessSnapshotApi> seam_{processSnapshotApi};
     static std::vector<DWORD>& shown() {
         static std::vector<DWORD> ids;
         return ids;

@@ -9,6 +9,7 @@
 
 #include "ownProcesses.h"
 #include "system/processSnapshot.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -163,7 +164,7 @@ HANDLE WINAPI emptySnapshot(DWORD, DWORD) {
 
 class RefusedSnapshots : public ::testing::Test {
 protected:
-    void TearDown() override { processSnapshotApi = realProcessSnapshotApi; }
+    PlayedSeam<ProcessSnapshotApi> seam_{processSnapshotApi};
 };
 
 TEST_F(RefusedSnapshots, NoSnapshotOrNoFirstEntryAppendsNothing) {

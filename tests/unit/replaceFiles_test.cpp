@@ -19,42 +19,14 @@
 #include "system/Handles.h"
 #include "system/fileRetry.h"
 #include "system/restartManager.h"
+#include "recordingReporter.h"
 #include "testSupport.h"
 
 namespace {
 
-struct Recorder : InstallReporter {
-    std::vector<std::wstring> log, events;
-    void clearLog() override { log.clear(); }
-    void logLine(const UnicodeString& line) override { log.push_back(line); }
-    void error(const UnicodeString& text) override { events.push_back(L"error: " + text); }
-    void summary(const UnicodeString& text) override { events.push_back(L"summary: " + text); }
-};
+using Recorder = RecordingReporter;
 
 std::wstring en(TMessage name) { return expectedMessage(name, false); }
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-bool makeFolder(const std::wstring& path) { return SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS; }
-
-// Every file below `root` with its bytes, sorted: what "byte for byte" compares.
-std::vector<std::pair<std::wstring, std::string>> snapshot(const std::wstring& root, const std::wstring& sub = L"") {
-    std::vector<std::pair<std::wstring, std::string>> out;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + sub + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.push_back({sub + name + L"\\", std::string()});
-            for (auto& inner : snapshot(root, sub + name + L"\\")) out.push_back(inner);
-        } else {
-            out.push_back({sub + name, readFileBytes(root + sub + name)});
-        }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The `failAt`-th rename (counted from 1) fails, the others work; 0 none.
 // The failed one fails again whenever it is tried, as for missing rights.
@@ -130,13 +102,13 @@ TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
         reporter = Recorder();
         TFileReplacement r(reporter);
         prepare(r);
-        const auto before = snapshot(root);
+        const auto before = snapshotTree(root);
         moves = 0;
         failAt = step;
         failedFrom.clear();
         failedTo.clear();
         EXPECT_FALSE(r.replaceAll());
-        auto after = snapshot(root);
+        auto after = snapshotTree(root);
         auto expected = before;
         // The new files waited beside their targets; they are gone.
         expected.erase(std::remove_if(expected.begin(), expected.end(),
@@ -160,8 +132,8 @@ TEST_F(ReplaceTest, AGoodReplacementLeavesOnlyTheNewFiles) {
     TFileReplacement r(reporter);
     prepare(r);
     EXPECT_TRUE(r.replaceAll());
-    const decltype(snapshot(root)) expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
-    EXPECT_EQ(snapshot(root), expected);
+    const TreeSnapshot expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+    EXPECT_EQ(snapshotTree(root), expected);
     EXPECT_FALSE(GetFileAttributesW((root + L"b.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(reporter.log.empty());
 }
@@ -217,7 +189,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
         replaceMoveFile = MoveFileExW;
         TFileReplacement r(reporter);
         prepare(r);
-        const auto before = snapshot(root);
+        const auto before = snapshotTree(root);
         {
             UniqueFileHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             ASSERT_TRUE(held.valid());
@@ -232,7 +204,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
         expected.erase(std::remove_if(expected.begin(), expected.end(),
                                       [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
                        expected.end());
-        EXPECT_EQ(snapshot(root), expected);
+        EXPECT_EQ(snapshotTree(root), expected);
     }
 }
 
@@ -248,8 +220,8 @@ TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
     releaseAt = 3;
     EXPECT_TRUE(r.replaceAll());
     EXPECT_EQ(pauses, 3);
-    const decltype(snapshot(root)) expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
-    EXPECT_EQ(snapshot(root), expected);
+    const TreeSnapshot expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+    EXPECT_EQ(snapshotTree(root), expected);
     EXPECT_TRUE(reporter.log.empty());
     EXPECT_TRUE(reporter.events.empty());
 }
@@ -285,7 +257,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
         asking.answers = row.answers;
         TFileReplacement r(asking);
         prepare(r);
-        const auto before = snapshot(root);
+        const auto before = snapshotTree(root);
         UniqueFileHandle held(
             CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.valid());
@@ -297,9 +269,9 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
         EXPECT_EQ(asking.events, std::vector<std::wstring>(row.answers.size(), L"retry? " + text));
         std::vector<std::wstring> log(row.answers.size(), text);
         if (row.replaced) {
-            const decltype(snapshot(root)) expected = {
+            const TreeSnapshot expected = {
                 {L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
-            EXPECT_EQ(snapshot(root), expected);
+            EXPECT_EQ(snapshotTree(root), expected);
         } else {
             log.push_back(en(msgFileRestored) + root + L"a.dll");
             log.push_back(en(msgInstallationUndone));
@@ -307,7 +279,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
             expected.erase(std::remove_if(expected.begin(), expected.end(),
                                           [](const auto& f) { return f.first.size() > 4 && f.first.substr(f.first.size() - 4) == L".new"; }),
                            expected.end());
-            EXPECT_EQ(snapshot(root), expected);
+            EXPECT_EQ(snapshotTree(root), expected);
         }
         EXPECT_EQ(asking.log, log);
     }
@@ -344,7 +316,7 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
         failedTo.clear();
         EXPECT_EQ(r.replaceAll(), !row.failLater);
         std::vector<std::wstring> copies;
-        for (const auto& f : snapshot(root))
+        for (const auto& f : snapshotTree(root))
             if (f.first.rfind(L"TolvaDllDB.sqlite.", 0) == 0) copies.push_back(f.first);
         if (row.earlier == "shipped") {
             EXPECT_TRUE(copies.empty());
@@ -458,7 +430,7 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     const char* names[] = {"tolva.dll", "tolvaPrefs.dll", "Arvex.exe", "ArvexUninst.exe"};
     makeFolder(f.installDir + L"support");
     for (const char* n : names) writeFileBytes(f.installDir + std::wstring(n, n + strlen(n)), std::string("earlier ") + n);
-    const auto before = snapshot(root);
+    const auto before = snapshotTree(root);
     InstallOutcome outcome;
     {
         UniqueFileHandle held(
@@ -469,7 +441,7 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     EXPECT_EQ(outcome.result, InstallResult::rolledBack);
     EXPECT_FALSE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 1);
-    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(snapshotTree(root), before);
     const std::wstring text = en(msgFileInUse) + f.installDir + L"Arvex.exe";
     EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(msgInstalledWithErrors)}));
     ASSERT_EQ(reporter.log.size(), 14u + 4u);

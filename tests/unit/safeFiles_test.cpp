@@ -16,6 +16,7 @@
 #include "install/installRun.h"
 #include "system/Handles.h"
 #include "system/safeFiles.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -253,10 +254,8 @@ bool recordRights(const UnicodeString& path, const wchar_t* sddl) {
 
 TEST_F(LinkedLevels, TheAdministratorsLogFolderIsMadeWithProtectedRights) {
     appDataFolder = freshTempDir(L"programData");
-    const auto savedFolder = installSpecialFolder;
-    const auto savedRights = folderWithRights;
-    installSpecialFolder = testSpecialFolder;
-    folderWithRights = recordRights;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, testSpecialFolder);
+    PlayedSeam<decltype(folderWithRights)> rights(folderWithRights, recordRights);
     rightsAsked.clear();
     realOtherLevels = true;
 
@@ -280,8 +279,6 @@ TEST_F(LinkedLevels, TheAdministratorsLogFolderIsMadeWithProtectedRights) {
         EXPECT_EQ(administratorsLogFolder(), L"");
         EXPECT_TRUE(rightsAsked.empty());
     }
-    installSpecialFolder = savedFolder;
-    folderWithRights = savedRights;
     removeTree(appDataFolder.substr(0, appDataFolder.size() - 1));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/singleInstance.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -116,29 +117,27 @@ std::wstring spelled(const wchar_t* sddl) {
     return out;
 }
 
+const SetupGuardApi kPlayedGuard = {
+    .elevated = playedElevated,
+    .createMutex = mappedCreateMutex,
+    .createBoundaryDescriptor = playedCreateBoundary,
+    .addSidToBoundaryDescriptor = playedAddSid,
+    .deleteBoundaryDescriptor = playedDeleteBoundary,
+    .createPrivateNamespace = playedCreateNamespace,
+    .openPrivateNamespace = playedOpenNamespace,
+    .closePrivateNamespace = playedCloseNamespace,
+};
+
 class SetupGuard : public ::testing::Test {
 protected:
-    void SetUp() override {
-        played = Played{};
-        setupGuardApi.elevated = playedElevated;
-        setupGuardApi.createMutex = mappedCreateMutex;
-        setupGuardApi.createBoundaryDescriptor = playedCreateBoundary;
-        setupGuardApi.addSidToBoundaryDescriptor = playedAddSid;
-        setupGuardApi.deleteBoundaryDescriptor = playedDeleteBoundary;
-        setupGuardApi.createPrivateNamespace = playedCreateNamespace;
-        setupGuardApi.openPrivateNamespace = playedOpenNamespace;
-        setupGuardApi.closePrivateNamespace = playedCloseNamespace;
-    }
-    void TearDown() override { setupGuardApi = realSetupGuardApi(); }
+    void SetUp() override { played = Played{}; }
     // XP: kernel32 has none of the namespace functions.
     static void withoutNamespaces() {
-        setupGuardApi.createBoundaryDescriptor = nullptr;
-        setupGuardApi.addSidToBoundaryDescriptor = nullptr;
-        setupGuardApi.deleteBoundaryDescriptor = nullptr;
-        setupGuardApi.createPrivateNamespace = nullptr;
-        setupGuardApi.openPrivateNamespace = nullptr;
-        setupGuardApi.closePrivateNamespace = nullptr;
+        setupGuardApi = SetupGuardApi{};
+        setupGuardApi.elevated = playedElevated;
+        setupGuardApi.createMutex = mappedCreateMutex;
     }
+    PlayedSeam<SetupGuardApi> seam_{setupGuardApi, kPlayedGuard};
 };
 
 // What another process may have made under the guard's global name.

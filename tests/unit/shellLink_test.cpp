@@ -18,32 +18,6 @@ const wchar_t kDescription[] = L"Pelko IT Solutions LTD Arvex CAD software for P
 const WORD kCtrlShiftF8 = 0x0377;
 
 
-std::string utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::vector<std::wstring> listFolder(const std::wstring& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((dir + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-}
-
-bool exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,11 +134,11 @@ TEST_F(ShortcutTest, PropertiesRoundTrip) {
         ASSERT_TRUE(writer.createShortcut(cfg, -1));
         LoadedLink got = loadLink(path);
         EXPECT_TRUE(got.loaded);
-        EXPECT_EQ(utf8(got.target), utf8(expected.target));
-        EXPECT_EQ(utf8(got.arguments), utf8(expected.arguments));
-        EXPECT_EQ(utf8(got.workingFolder), utf8(expected.workingFolder));
-        EXPECT_EQ(utf8(got.description), utf8(expected.description));
-        EXPECT_EQ(utf8(got.iconFile), utf8(expected.iconFile));
+        EXPECT_EQ(narrow(got.target), narrow(expected.target));
+        EXPECT_EQ(narrow(got.arguments), narrow(expected.arguments));
+        EXPECT_EQ(narrow(got.workingFolder), narrow(expected.workingFolder));
+        EXPECT_EQ(narrow(got.description), narrow(expected.description));
+        EXPECT_EQ(narrow(got.iconFile), narrow(expected.iconFile));
         EXPECT_EQ(got.iconIndex, expected.iconIndex);
         EXPECT_EQ(got.hotkey, expected.hotkey);
         EXPECT_EQ(got.showCommand, expected.showCommand);
@@ -175,7 +149,7 @@ TEST_F(ShortcutTest, PropertiesRoundTrip) {
 
 TEST_F(ShortcutTest, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
     for (const std::wstring& folder : {dir + L"links", dir + L"links\\"}) {
-        SCOPED_TRACE(utf8(folder));
+        SCOPED_TRACE(narrow(folder));
         TShortcutCfg cfg = product();
         cfg.folder = folder;
         ASSERT_TRUE(writer.createShortcut(cfg, -1));
@@ -187,7 +161,7 @@ TEST_F(ShortcutTest, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
 
 TEST_F(ShortcutTest, MissingFolderWritesNothing) {
     for (const std::wstring& folder : {dir + L"links\\missing\\", dir + L"links\\missing", std::wstring()}) {
-        SCOPED_TRACE(utf8(folder));
+        SCOPED_TRACE(narrow(folder));
         TShortcutCfg cfg = product();
         cfg.folder = folder;
         EXPECT_FALSE(writer.createShortcut(cfg, -1));
@@ -263,7 +237,7 @@ TEST_F(ShortcutTest, SpecialFolderTakesThePlaceOfTheRecordsFolder) {
         cfg.folder = dir + L"missing\\";  // not used with a special folder
         EXPECT_TRUE(writer.createShortcut(cfg, csidl));
         LoadedLink got = loadLink(path);
-        EXPECT_TRUE(got.loaded) << utf8(path);
+        EXPECT_TRUE(got.loaded) << narrow(path);
         EXPECT_EQ(got.target, cfg.target);
         EXPECT_EQ(got.hotkey, kCtrlShiftF8);
         DeleteFileW(path.c_str());

@@ -13,23 +13,6 @@ namespace {
 
 std::wstring probeExe() { return buildDir() + L"\\fixtures\\probeChild.exe"; }
 
-using Record = std::map<std::wstring, std::wstring>;
-
-Record parseRecord(const std::string& bytes) {
-    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
-    Record r;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(start, end - start);
-        size_t eq = line.find(L'=');
-        if (eq != std::wstring::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return r;
-}
-
 // One started probe child: the environment that tells it where to write its
 // record and which event to set, and the wait for that event.
 class ProbeRun {

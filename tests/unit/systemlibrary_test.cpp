@@ -13,11 +13,10 @@
 
 #include "system/SystemLibrary.h"
 #include "system/processSnapshot.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
-
-std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 // What kernel32 offers in the played system, and what got called.
 struct Played {
@@ -76,10 +75,8 @@ protected:
         dllLoadApi.loadLibraryEx = recordingLoad;
         dllLoadApi.getSystemDirectory = playedSystemDirectory;
     }
-    void TearDown() override {
-        dllLoadApi = realDllLoadApi;
-        played = nullptr;
-    }
+    void TearDown() override { played = nullptr; }
+    PlayedSeam<DllLoadApi> seam_{dllLoadApi};
     static std::wstring realSystemFolder() {
         wchar_t folder[MAX_PATH] = {};
         GetSystemDirectoryW(folder, MAX_PATH);

@@ -20,15 +20,6 @@ UnicodeString readProfile(const UnicodeString& file, const wchar_t* section, con
     return profileValue(file, section, key);
 }
 
-std::string utf8(const UnicodeString& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                        nullptr, nullptr);
-    return out;
-}
-
 bool startsWithUtf16Bom(const std::string& bytes) {
     return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
 }
@@ -152,7 +143,7 @@ TEST_F(IniFileTest, NonAnsiValueInANewFileIsKeptAsUtf16) {
             EXPECT_TRUE(ini.writeValue(L"documentsPath", row.value));
             EXPECT_TRUE(ini.writeValue(L"programPath", L"C:\\plain\\"));
         }
-        EXPECT_EQ(utf8(readProfile(file, L"defaults", L"documentsPath")), utf8(row.value));
+        EXPECT_EQ(narrow(readProfile(file, L"defaults", L"documentsPath")), narrow(row.value));
         EXPECT_EQ(readProfile(file, L"defaults", L"programPath"), L"C:\\plain\\");
         std::string bytes = readFileBytes(file);
         EXPECT_TRUE(startsWithUtf16Bom(bytes));
@@ -177,7 +168,7 @@ TEST_F(IniFileTest, ExistingAnsiFileIsConvertedWithItsContent) {
             EXPECT_TRUE(ini.writeValue(L"desktopIcon", L"C:\\after.lnk"));
         }
         EXPECT_TRUE(startsWithUtf16Bom(readFileBytes(file)));
-        EXPECT_EQ(utf8(readProfile(file, L"defaults", L"documentsPath")), utf8(row.value));
+        EXPECT_EQ(narrow(readProfile(file, L"defaults", L"documentsPath")), narrow(row.value));
         EXPECT_EQ(readProfile(file, L"other", L"name"), L"M\x00FCller");
         EXPECT_EQ(readProfile(file, L"defaults", L"extra"), L"\x00E9t\x00E9");
         EXPECT_EQ(readProfile(file, L"defaults", L"startMenuPath"), L"C:\\before\\");

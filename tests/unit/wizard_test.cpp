@@ -14,6 +14,7 @@
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
@@ -147,9 +148,10 @@ TEST(TypedFolder, FullPathsAreTakenEverythingElseKeepsTheDialogOpen) {
 
 // ---- the user's name -------------------------------------------------------
 
-struct UserNameSeam {
-    explicit UserNameSeam(BOOL(WINAPI* fake)(LPWSTR, LPDWORD)) { wizardPlatform.getUserName = fake; }
-    ~UserNameSeam() { wizardPlatform.getUserName = &GetUserNameW; }
+struct UserNameSeam : PlayedSeam<WizardPlatform> {
+    explicit UserNameSeam(BOOL(WINAPI* fake)(LPWSTR, LPDWORD)) : PlayedSeam(wizardPlatform) {
+        wizardPlatform.getUserName = fake;
+    }
 };
 
 DWORD lastSizeOffered = 0;
@@ -260,9 +262,8 @@ UnicodeString fake(HKEY root, UnicodeString key) {
 }
 }  // namespace registry
 
-struct RegistrySeam {
-    RegistrySeam() { wizardPlatform.readRegistryString = registry::fake; }
-    ~RegistrySeam() { wizardPlatform.readRegistryString = &readRegistryString; }
+struct RegistrySeam : PlayedSeam<WizardPlatform> {
+    RegistrySeam() : PlayedSeam(wizardPlatform) { wizardPlatform.readRegistryString = registry::fake; }
 };
 
 TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasses) {
@@ -303,9 +304,8 @@ double fake(UnicodeString path) {
 }
 }  // namespace freeSpace
 
-struct FreeSpaceSeam {
-    FreeSpaceSeam() { wizardPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
-    ~FreeSpaceSeam() { wizardPlatform.getFreeDiskSpaceMB = &getFreeDiskSpaceMB; }
+struct FreeSpaceSeam : PlayedSeam<WizardPlatform> {
+    FreeSpaceSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
 };
 
 // A folder that the run will create is asked about through its nearest
@@ -451,8 +451,8 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
     const std::wstring root = freshTempDir(L"pane-run");
     writeFileBytes(root + L"icad.exe", "x");
     paneShell::root = root;
-    installSpecialFolder = paneShell::folder;
-    memoClock = slowClock::tick;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, paneShell::folder);
+    PlayedSeam<decltype(memoClock)> clock(memoClock, slowClock::tick);
     BoxSeam boxSeam;
     {
         TmainDlg form;
@@ -476,8 +476,6 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         ASSERT_EQ(boxes::shown.size(), 1u);
         EXPECT_EQ(narrow(boxes::shown[0]), narrow(stringRes[msgInstalledSuccessfully]));
     }
-    memoClock = &GetTickCount;
-    installSpecialFolder = getSpecialFolderPath;
     removeTree(root);
 }
 
@@ -502,9 +500,8 @@ PIDLIST_ABSOLUTE WINAPI browse(LPBROWSEINFOW info) {
 }
 }  // namespace folderDialog
 
-struct FolderDialogSeam {
-    FolderDialogSeam() { wizardPlatform.browseForFolder = folderDialog::browse; }
-    ~FolderDialogSeam() { wizardPlatform.browseForFolder = &SHBrowseForFolderW; }
+struct FolderDialogSeam : PlayedSeam<WizardPlatform> {
+    FolderDialogSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.browseForFolder = folderDialog::browse; }
 };
 
 TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOpen) {

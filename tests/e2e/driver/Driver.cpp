@@ -394,11 +394,7 @@ std::vector<std::wstring> readTrace(const std::wstring& path) {
     size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\x1e') continue;
-        std::string line = bytes.substr(start, i - start);
-        int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-        std::wstring wide(static_cast<size_t>(n), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &wide[0], n);
-        lines.push_back(wide);
+        lines.push_back(widen(bytes.substr(start, i - start)));
         start = i + 1;
     }
     return lines;
