@@ -506,8 +506,27 @@ void TMemo::addLine(const UnicodeString& line) {
     if (memoClock() - shownAt_ >= kShowInterval) showPending();
 }
 
+// Without redrawing, the edit control takes the text and its new scroll
+// ranges but draws nothing; its text is then painted alone. Only a pane that
+// is shown: WM_SETREDRAW TRUE would show a hidden one.
+void TMemo::appendTextOnly(const UnicodeString& text) {
+    if (!hwnd_ || text.empty()) return;
+    if (!(GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE)) return appendNow(text);
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    appendNow(text);
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    frameBehind_ = true;
+}
+
+// The frame that the appends left behind, drawn with the next paint.
+void TMemo::catchUp() {
+    if (frameBehind_ && hwnd_) RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    frameBehind_ = false;
+}
+
 void TMemo::showPending() {
-    appendNow(pending_);
+    appendTextOnly(pending_);
     pending_.clear();
     if (hwnd_) UpdateWindow(hwnd_);
     shownAt_ = memoClock();
@@ -524,6 +543,7 @@ void TMemo::endUpdate() {
     if (updating_ == 0 || --updating_ > 0) return;
     appendNow(pending_);
     pending_.clear();
+    catchUp();
     memosUpdating.erase(std::remove(memosUpdating.begin(), memosUpdating.end(), this), memosUpdating.end());
 }
 

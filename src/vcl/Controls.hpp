@@ -227,7 +227,10 @@ public:
     // Between these, added lines are collected and appended together, and
     // painted at once, when 100 ms have passed since the last time (and at
     // the end): the caller holds the message loop, so nothing else paints
-    // the pane, and a repaint per line costs about 10 ms under Wine. A
+    // the pane, and a repaint per line costs about 10 ms under Wine. Those
+    // appends paint the text at once and leave the frame, with its scroll
+    // bars, to the end: an edit control draws both bars again on every
+    // append, which under Wine's theming costs several times the text. A
     // message box first shows whatever is collected, so no box stands over a
     // log that lags behind.
     void beginUpdate();
@@ -238,8 +241,11 @@ public:
 
 private:
     void appendNow(const UnicodeString& text);
+    void appendTextOnly(const UnicodeString& text);
     void showPending();
+    void catchUp();
     int updating_ = 0;
+    bool frameBehind_ = false;
     UnicodeString pending_;
     DWORD shownAt_ = 0;
 };

@@ -259,6 +259,43 @@ TEST(Memo, LinesGoToTheEndWhereverTheSelectionIs) {
     }
 }
 
+// While a run collects its lines, each show appends without redrawing and
+// then paints: a pane that is hidden must stay hidden (turning redrawing back
+// on marks a window visible), and a shown one holds every line, painted.
+namespace memoSteps {
+DWORD now = 0;
+DWORD WINAPI clock() { return now += 100; }
+}  // namespace memoSteps
+
+TEST(Memo, CollectedLinesShowInAShownPaneAndLeaveAHiddenOneHidden) {
+    TForm form(L"TVclTestForm", L"test", 300, 200);
+    ShowWindow(form.Handle(), SW_SHOW);
+    memoClock = memoSteps::clock;
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        TMemo* memo = form.add<TMemo>(shown ? L"shownLog" : L"hiddenLog", false, false);
+        memo->SetBounds(0, 0, 200, 60);
+        if (!shown) memo->Hide();
+        memo->beginUpdate();
+        std::wstring expected;
+        for (const wchar_t* line : {L"one", L"two", L"three", L"four", L"five", L"six"}) {
+            memo->addLine(line);
+            expected += std::wstring(line) + L"\r\n";
+            EXPECT_EQ(memo->Text(), expected);
+            EXPECT_EQ(IsWindowVisible(memo->Handle()) != FALSE, shown);
+            if (shown) EXPECT_FALSE(GetUpdateRect(memo->Handle(), nullptr, FALSE)) << "not painted yet";
+        }
+        memo->endUpdate();
+        EXPECT_EQ(IsWindowVisible(memo->Handle()) != FALSE, shown);
+        SCROLLINFO bar{sizeof bar, SIF_RANGE};
+        if (shown) {
+            ASSERT_TRUE(GetScrollInfo(memo->Handle(), SB_VERT, &bar));
+            EXPECT_GE(bar.nMax, 5) << "the scroll range covers every line";
+        }
+    }
+    memoClock = &GetTickCount;
+}
+
 // Tab walks the tab order; controls with the same tab order go in the order
 // they were made, inside a panel too.
 TEST(Forms, TabStopsFollowTheTabOrderWithTiesInCreationOrder) {
