@@ -73,45 +73,32 @@ void TmainDlg::buildOptionsPage() {
     PanelSecondStep->Hide();
     TPanel* page = PanelSecondStep;
 
-    // The two path rows: a label, the field, and the "..." button that opens
-    // the field's dialog; field and button take the next two tab stops.
-    struct PathRow {
-        TLabel** label;
-        const wchar_t* labelName;
-        TEdit** field;
-        const wchar_t* fieldName;
-        const wchar_t* fieldText;  // null: none at design time
-        TButton** button;
-        const wchar_t* buttonName;
-        void (TmainDlg::*onClick)(TObject*);
-        int top;
-    };
-    const PathRow rows[] = {
-        {&Label1, L"Label1", &edProgramPath, L"edProgramPath", nullptr, &btnGetInstallFolder, L"btnGetInstallFolder",
-         &TmainDlg::btnGetInstallFolderClick, 13},
-        {&Label2, L"Label2", &edCADPath, L"edCADPath", kCadPathAtDesignTime, &btnGetCADPath, L"btnGetCADPath",
-         &TmainDlg::btnGetCADPathClick, 40},
-    };
-    int tabOrder = 0;
-    for (const PathRow& r : rows) {
-        TLabel* label = page->add<TLabel>(r.labelName);
-        label->SetBounds(14, r.top + 3, 0, 13);
-        *r.label = label;
-        TEdit* field = page->add<TEdit>(r.fieldName);
-        field->SetBounds(144, r.top, 510, 21);
-        field->Anchors = akLeft | akTop | akRight;
-        field->TabOrder = tabOrder++;
-        if (r.fieldText) field->SetText(r.fieldText);
-        *r.field = field;
-        TButton* button = page->add<TButton>(r.buttonName);
-        button->SetBounds(660, r.top - 2, 25, 25);
-        button->Anchors = akTop | akRight;
-        button->TabOrder = tabOrder++;
-        button->SetCaption(L"...");
-        const auto onClick = r.onClick;
-        button->OnClick = [this, onClick](TObject* s) { (this->*onClick)(s); };
-        *r.button = button;
-    }
+    Label1 = page->add<TLabel>(L"Label1");
+    Label1->SetBounds(14, 16, 0, 13);
+    edProgramPath = page->add<TEdit>(L"edProgramPath");
+    edProgramPath->SetBounds(144, 13, 510, 21);
+    edProgramPath->Anchors = akLeft | akTop | akRight;
+    edProgramPath->TabOrder = 0;
+    btnGetInstallFolder = page->add<TButton>(L"btnGetInstallFolder");
+    btnGetInstallFolder->SetBounds(660, 11, 25, 25);
+    btnGetInstallFolder->Anchors = akTop | akRight;
+    btnGetInstallFolder->TabOrder = 1;
+    btnGetInstallFolder->SetCaption(L"...");
+    btnGetInstallFolder->OnClick = [this](TObject* s) { btnGetInstallFolderClick(s); };
+
+    Label2 = page->add<TLabel>(L"Label2");
+    Label2->SetBounds(14, 43, 0, 13);
+    edCADPath = page->add<TEdit>(L"edCADPath");
+    edCADPath->SetBounds(144, 40, 510, 21);
+    edCADPath->Anchors = akLeft | akTop | akRight;
+    edCADPath->TabOrder = 2;
+    edCADPath->SetText(kCadPathAtDesignTime);
+    btnGetCADPath = page->add<TButton>(L"btnGetCADPath");
+    btnGetCADPath->SetBounds(660, 38, 25, 25);
+    btnGetCADPath->Anchors = akTop | akRight;
+    btnGetCADPath->TabOrder = 3;
+    btnGetCADPath->SetCaption(L"...");
+    btnGetCADPath->OnClick = [this](TObject* s) { btnGetCADPathClick(s); };
 
     struct Option {
         TCheckBox** box;
