@@ -26,6 +26,8 @@ bool isWatchedName(const std::wstring& fileName) {
     return false;
 }
 
+bool isWatchedExeName(const wchar_t* exeName) { return isWatchedName(exeName); }
+
 }  // namespace
 
 const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processes,
@@ -38,8 +40,12 @@ const std::wstring* findWatchedProgram(const std::vector<std::wstring>& processe
 std::wstring runningWatchedProgram() {
     TProcInfo procInfo;
     std::vector<std::wstring> processes;
-    // A snapshot that cannot be taken never blocks the start.
-    if (!procInfo.getProcessList(processes)) return std::wstring();
+    // A snapshot that cannot be taken never blocks the start. Only the
+    // processes that bear a watched name are opened for their paths: the
+    // others could not match, and opening each one cost the start-up about
+    // a millisecond per running process under Wine.
+    if (!procInfo.getProcessListOf(processes, isWatchedExeName)) return std::wstring();
+    if (processes.empty()) return std::wstring();
     // Empty when unreadable: then no entry is passed over as our own.
     std::wstring ownPath = procInfo.getProcessImageName(procInfo.getOwnProcessId());
     const std::wstring* running = findWatchedProgram(processes, ownPath);

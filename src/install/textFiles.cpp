@@ -13,6 +13,7 @@
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
+BOOL(WINAPI* textFileFlush)(HANDLE file) = FlushFileBuffers;
 
 namespace {
 
@@ -52,6 +53,11 @@ int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const Uni
 
 bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error, const std::wstring& rights) {
     const UnicodeString temp = freshNameOf(path);
+    // As for the product files: only a file that replaces an earlier one
+    // goes to the disk before the rename; a first one is left to the cache
+    // (a flush costs a few milliseconds each, and a first installation writes
+    // three of these).
+    const bool earlierFile = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     {
         // The rights come with the file: moved over the old one, it keeps them.
         SecurityFromSddl security(rights);
@@ -79,7 +85,7 @@ bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& 
             return false;
         }
         // On the disk before the rename: see TFileReplacement::replaceAll.
-        FlushFileBuffers(file.get());
+        if (earlierFile) textFileFlush(file.get());
     }
     if (!retryFileOperation([&] { return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
                             error)) {

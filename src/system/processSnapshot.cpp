@@ -28,6 +28,7 @@ public:
     bool first() { return processSnapshotApi.first(snapshot_.get(), &entry_) != FALSE; }
     bool next() { return processSnapshotApi.next(snapshot_.get(), &entry_) != FALSE; }
     DWORD processId() const { return entry_.th32ProcessID; }
+    const wchar_t* exeName() const { return entry_.szExeFile; }
 
 private:
     UniqueSnapshotHandle snapshot_;
@@ -69,11 +70,14 @@ private:
 
 DWORD TProcInfo::getOwnProcessId() { return GetCurrentProcessId(); }
 
-bool TProcInfo::getProcessList(std::vector<std::wstring>& list) {
+bool TProcInfo::getProcessList(std::vector<std::wstring>& list) { return getProcessListOf(list, nullptr); }
+
+bool TProcInfo::getProcessListOf(std::vector<std::wstring>& list, bool (*wanted)(const wchar_t* exeName)) {
     SnapshotWalk walk;
     if (!walk.taken() || !walk.first()) return false;
     ImagePathQuery queryImagePath;
     do {
+        if (wanted && !wanted(walk.exeName())) continue;
         std::wstring path;
         if (queryImagePath(walk.processId(), path)) list.push_back(path);
     } while (walk.next());

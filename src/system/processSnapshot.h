@@ -16,6 +16,10 @@ public:
     // kept; the list is not cleared. False, with nothing appended, when no
     // snapshot could be taken or it has no first entry.
     bool getProcessList(std::vector<std::wstring>& list);
+    // The same, for only the processes whose file name in the snapshot
+    // (`szExeFile`, the file-name part of the image path) `wanted` accepts:
+    // the others are not opened at all.
+    bool getProcessListOf(std::vector<std::wstring>& list, bool (*wanted)(const wchar_t* exeName));
     // The image path of process `pid`; empty when it is not in the snapshot
     // or cannot be opened or queried.
     std::wstring getProcessImageName(DWORD pid);

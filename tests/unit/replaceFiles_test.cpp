@@ -373,6 +373,28 @@ TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
     EXPECT_FALSE(exists(freshNameOf(ini)));
 }
 
+// A settings file follows the product files: flushed before its rename only
+// when it replaces an earlier one, whose bytes the target then still holds.
+std::vector<std::string> settingsFlushed;  // the target's bytes at each flush
+std::wstring settingsTarget;
+BOOL WINAPI recordingTextFlush(HANDLE) {
+    settingsFlushed.push_back(exists(settingsTarget) ? readFileBytes(settingsTarget) : "(none)");
+    return TRUE;
+}
+
+TEST_F(ReplaceTest, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
+    settingsTarget = root + L"arvex.ini";
+    settingsFlushed.clear();
+    textFileFlush = recordingTextFlush;
+    DWORD error = 0;
+    EXPECT_TRUE(replaceFileWith(settingsTarget, "first", error));
+    EXPECT_TRUE(settingsFlushed.empty());
+    EXPECT_TRUE(replaceFileWith(settingsTarget, "second", error));
+    textFileFlush = FlushFileBuffers;
+    EXPECT_EQ(settingsFlushed, std::vector<std::string>{"first"});
+    EXPECT_EQ(readFileBytes(settingsTarget), "second");
+}
+
 // A path that the ANSI code page cannot hold and that has no short name is
 // never written as a look-alike: the file is logged, shown, counted and left
 // as it was.
