@@ -13,6 +13,11 @@ namespace {
 // Bytes per read and per inflate output: zpipe's chunk. Both buffers live on
 // the stack, so memory use does not grow with the file.
 constexpr unsigned kChunk = 16384;
+// The runtime library's own buffer for each of the two files of an
+// extraction: zlib's chunks are then read and written to the disk a few at
+// a time. Its 4 KiB default passed every chunk on in a call of its own, and
+// the six large files make about 1500 of them, each costing a system call.
+constexpr size_t kStreamBuffer = 64 * 1024;
 
 #ifndef _WIN64
 static_assert(sizeof(z_stream) == 56, "zlib's stream state on Win32 is 56 bytes");
@@ -102,6 +107,10 @@ int TZLibWrapper::inflateBufferToFile(const unsigned char* buffer, int size, con
     CFile in(streamOver(temp, _O_RDONLY | _O_BINARY, "rb"));
     CFile outFile(streamOver(out, _O_WRONLY | _O_BINARY, "wb"));
     if (!in.f || !outFile.f) return Z_ERRNO;
+    // Before the first read or write; a buffer that cannot be had leaves
+    // the default one, which works as well, only slower.
+    setvbuf(in.f, nullptr, _IOFBF, kStreamBuffer);
+    setvbuf(outFile.f, nullptr, _IOFBF, kStreamBuffer);
 
     int ret = inflateFile(in.f, outFile.f);
     if (ret == Z_OK && fflush(outFile.f) != 0) ret = Z_ERRNO;
