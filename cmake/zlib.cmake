@@ -18,12 +18,18 @@ list(TRANSFORM arvex_zlib_files PREPEND "${ARVEX_ZLIB_SOURCE}/")
 list(TRANSFORM arvex_zlib_files APPEND ".c")
 add_library(arvex_zlib STATIC ${arvex_zlib_files})
 target_include_directories(arvex_zlib SYSTEM PUBLIC "${ARVEX_ZLIB_SOURCE}")
-# crc32 keeps its braided tables (5 KB): without them the check of each
-# payload stream takes seven times as long (11 against 1.5 ms for 4.5 MB,
-# measured natively). -O2 instead of -Os would not make inflate faster.
+# crc32 keeps its braided tables: without them the check of each payload
+# stream takes seven times as long (11 against 1.5 ms for 4.5 MB, measured
+# natively). -O2 instead of -Os would not make inflate faster.
 # The program reads zlib streams only: inflate without the gzip wrapper.
 # deflate keeps it, so that the tests can show gzip streams being refused.
-set_source_files_properties("${ARVEX_ZLIB_SOURCE}/inflate.c" PROPERTIES COMPILE_DEFINITIONS NO_GZIP)
+# crc32's tables (5 KB) and inflate's fixed Huffman tables (2 KB) are worked
+# out at their first use instead of being stored in the exe: well under a
+# millisecond, once. inflate's way of building them is not safe against a
+# second thread inflating at the same moment; the program inflates on one
+# thread only.
+set_source_files_properties("${ARVEX_ZLIB_SOURCE}/inflate.c" PROPERTIES COMPILE_DEFINITIONS "NO_GZIP;BUILDFIXED")
+set_source_files_properties("${ARVEX_ZLIB_SOURCE}/crc32.c" PROPERTIES COMPILE_DEFINITIONS DYNAMIC_CRC_TABLE)
 # zlib calls back into no C++ code (default allocators), so no exception ever
 # unwinds through it: no unwind tables. Its own warnings are not ours to fix.
 target_compile_options(arvex_zlib PRIVATE -fno-asynchronous-unwind-tables -w)
