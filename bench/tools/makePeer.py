@@ -6,11 +6,9 @@ usage: makePeer.py OUT_EXE PAYLOAD_DIR TARGET
 TARGET is an NSIS target, x86-unicode (the 32-bit exe, as ours ships) or
 amd64-unicode (for a Wine that runs only 64-bit programs). The licence page
 shows the English licence text of our own licence pane, taken from
-src/lang/licenceText.cpp, so both first pages hold the same text.
+src/lang/licence.en.txt, so both first pages hold the same text.
 """
-import ast
 import os
-import re
 import subprocess
 import sys
 
@@ -18,12 +16,12 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def licence_text():
-    src = open(os.path.join(ROOT, "src", "lang", "licenceText.cpp"), encoding="utf-8").read()
-    m = re.search(r"licenceEnglish\[\]\s*=\s*(.*?);\n", src, re.S)
-    if not m:
-        sys.exit("makePeer: no English licence text in src/lang/licenceText.cpp")
-    parts = re.findall(r'L"((?:[^"\\]|\\.)*)"', m.group(1))
-    return "".join(ast.literal_eval('"' + p + '"') for p in parts)
+    # As tools/lang/packMessages.py reads it: lines joined with CR LF.
+    path = os.path.join(ROOT, "src", "lang", "licence.en.txt")
+    text = open(path, "rb").read().decode("utf-8").replace("\r\n", "\n")
+    if not text.strip():
+        sys.exit("makePeer: no English licence text in " + path)
+    return (text[:-1] if text.endswith("\n") else text).replace("\n", "\r\n")
 
 
 def main(argv):
