@@ -80,8 +80,8 @@ def main(argv):
     peer = med(s, "unattended.peer")
     if peer is not None:
         ours = med(s, "unattended.ours")
-        line = row("unattended installation, /S, process start to end", ours, None, "ms", "faster than the peer",
-                   None if ours is None else ours < peer, n("unattended.peer"), peer)
+        line = row("unattended installation, /S, process start to end", ours, None, "ms", "<= 0.90x peer",
+                   None if ours is None else ours <= 0.90 * peer, n("unattended.peer"), peer)
         # No samples of ours: it did not install by itself within the time-out.
         lines.append(line if ours is not None else line.replace("| - |", "| n/a |", 1))
 
