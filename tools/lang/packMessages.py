@@ -5,8 +5,10 @@ usage: packMessages.py MESSAGES_JSON OUT_CPP
 
 MESSAGES_JSON lists the messages in order: {"name", "english", "german"},
 where a long text may instead be named as a file beside the list
-("englishFile", "germanFile": UTF-8, its lines joined with CR LF, the
-file's own last line end not part of the text).
+("englishFile", "germanFile": UTF-8, its lines joined with CR LF, since a
+multi-line edit control breaks lines only there; the file's own last line
+end is not part of the text, and an empty first line is a blank line above
+the title).
 
 OUT_CPP gets the message names in that order and one zlib stream of all texts
 as UTF-8, each followed by a NUL: the English text of a message, then its
