@@ -11,9 +11,7 @@
 # (tools/payload/standinFiles.py).
 set(ARVEX_PAYLOAD_DIR "" CACHE PATH "folder with the product's seven files; empty: build stand-ins")
 
-# Debian's own interpreter first: a user's pyenv shim may be gone at build time.
-find_program(ARVEX_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(ARVEX_PYTHON3 NAMES python3 REQUIRED)
+# ARVEX_PYTHON3: found by the top-level CMakeLists.txt, which packs the texts.
 enable_language(ASM)
 
 set(ARVEX_PAYLOAD_TOOLS ${CMAKE_CURRENT_SOURCE_DIR}/tools/payload)

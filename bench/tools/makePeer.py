@@ -16,12 +16,14 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def licence_text():
-    # As tools/lang/packMessages.py reads it: lines joined with CR LF.
-    path = os.path.join(ROOT, "src", "lang", "licence.en.txt")
-    text = open(path, "rb").read().decode("utf-8").replace("\r\n", "\n")
+    # Read as the build reads it for our own licence pane.
+    sys.path.insert(0, os.path.join(ROOT, "tools", "lang"))
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    import packMessages
+    text = packMessages.text_of({"englishFile": "licence.en.txt"}, "english", os.path.join(ROOT, "src", "lang"))
     if not text.strip():
-        sys.exit("makePeer: no English licence text in " + path)
-    return (text[:-1] if text.endswith("\n") else text).replace("\n", "\r\n")
+        sys.exit("makePeer: no English licence text in src/lang/licence.en.txt")
+    return text
 
 
 def main(argv):
