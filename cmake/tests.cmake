@@ -93,7 +93,7 @@ set(ARVEX_SHIPPED_wizard_lang_e2e "WizardLanguage.CaptionsOfBothPagesComeFromThe
 set(ARVEX_SHIPPED_install_run_e2e "InstallRun.FullInstallationPutsEveryFileAndLinkInPlace:\
 InstallRun.ANonAnsiFolderReachesTheTextFilesInItsShortForm:InstallRun.BackThenASecondRunReplacesEveryFile:\
 InstallRun.LeavesNothingInTheRegistry:InstallRun.ACadPathWithATabIsWrittenWithoutIt")
-set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesItsZipAndAGoodRunCleansUp:\
+set(ARVEX_SHIPPED_install_failures_e2e "InstallFailures.TruncatedStreamLeavesNothingAndAGoodRunInstalls:\
 InstallFailures.DamagedStreamIsRefusedBeforeAnythingOnDiskChanges:\
 InstallFailures.FirstProductFileFailsNothingElseIsWrittenAndTheProgramEnds:\
 InstallFailures.DesktopLinkFailsAfterAGoodExtraction")
@@ -112,7 +112,26 @@ set(ARVEX_SHIPPED_install_faults_e2e "InstallFaults.AProductFileInUseIsNamedAndE
 InstallFaults.AProductFileHeldForAMomentIsWaitedFor:InstallFaults.RetryAfterTheProgramLetsGoInstalls")
 set(ARVEX_SHIPPED_planted_links_e2e "*")
 set(ARVEX_SHIPPED_LOCALES de_DE en_US)
+# Where 32-bit Wine runs natively a start of the shipped exe costs no more
+# than one of the test build, so it runs the whole end-to-end suite in every
+# test locale instead of the share above.
+option(ARVEX_SHIPPED_WHOLE_SUITE "the shipped exe runs every end-to-end test" OFF)
 file(GLOB E2E_TESTS CONFIGURE_DEPENDS tests/e2e/*_e2e.cpp)
+# Every entry of a share must still name a test (tests/harness/check-shipped-filters).
+set(shipped_filters "")
+foreach(src ${E2E_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  if(DEFINED ARVEX_SHIPPED_${name})
+    string(APPEND shipped_filters "${name}\t${ARVEX_SHIPPED_${name}}\n")
+  endif()
+  if(ARVEX_SHIPPED_WHOLE_SUITE)
+    set(ARVEX_SHIPPED_${name} "*")
+  endif()
+endforeach()
+if(ARVEX_SHIPPED_WHOLE_SUITE)
+  set(ARVEX_SHIPPED_LOCALES ${ARVEX_TEST_LOCALES})
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/shipped-filters.txt "${shipped_filters}")
 foreach(src ${E2E_TESTS})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
@@ -146,6 +165,12 @@ foreach(src ${E2E_TESTS})
     endforeach()
   endif()
 endforeach()
+
+add_test(NAME harness.shipped_filters_name_tests
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-shipped-filters
+                 ${CMAKE_BINARY_DIR}/shipped-filters.txt ${CMAKE_BINARY_DIR})
+set_tests_properties(harness.shipped_filters_name_tests PROPERTIES TIMEOUT 600)
+add_test(NAME harness.checks_refuse_what_they_must COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/harness-refusals)
 
 # Packaging checks run on the host, not under Wine.
 # The shipped exe is always the 32-bit one, even where the tests run a 64-bit

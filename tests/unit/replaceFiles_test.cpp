@@ -21,6 +21,7 @@
 #include "system/restartManager.h"
 #include "recordingReporter.h"
 #include "testSupport.h"
+#include "winapiFunction.h"
 
 namespace {
 
@@ -164,16 +165,16 @@ TEST_F(ReplaceTest, OnlyNewFilesThatReplaceEarlierOnesAreFlushedBeforeTheRenames
 // too; everything rolled back.
 const RM_PROCESS_INFO* fakeList = nullptr;
 const RestartManagerApi fakeRestartManager = {
-    [](DWORD* session, DWORD, WCHAR*) -> DWORD { *session = 7; return ERROR_SUCCESS; },
-    [](DWORD) -> DWORD { return ERROR_SUCCESS; },
-    [](DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*) -> DWORD { return ERROR_SUCCESS; },
-    [](DWORD, UINT* needed, UINT* count, RM_PROCESS_INFO* info, DWORD*) -> DWORD {
+    winapi([](DWORD* session, DWORD, WCHAR*) -> DWORD { *session = 7; return ERROR_SUCCESS; }),
+    winapi([](DWORD) -> DWORD { return ERROR_SUCCESS; }),
+    winapi([](DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*) -> DWORD { return ERROR_SUCCESS; }),
+    winapi([](DWORD, UINT* needed, UINT* count, RM_PROCESS_INFO* info, DWORD*) -> DWORD {
         *needed = 1;
         if (*count < 1 || !info) return ERROR_MORE_DATA;
         info[0] = *fakeList;
         *count = 1;
         return ERROR_SUCCESS;
-    },
+    }),
 };
 
 TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
@@ -399,7 +400,7 @@ TEST_F(ReplaceTest, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
 // never written as a look-alike: the file is logged, shown, counted and left
 // as it was.
 TEST_F(ReplaceTest, APathWithoutAnAnsiFormIsNeverWritten) {
-    shortPathName = [](LPCWSTR, LPWSTR, DWORD) -> DWORD { return 0; };
+    shortPathName = winapi([](LPCWSTR, LPWSTR, DWORD) -> DWORD { return 0; });
     const std::wstring documents = root + L"docs\\";
     makeFolder(documents);
     writeFileBytes(documents + L"arvex.ini", "earlier");

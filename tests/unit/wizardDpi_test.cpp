@@ -11,6 +11,7 @@
 
 #include "lang/languageTables.h"
 #include "testSupport.h"
+#include "winapiFunction.h"
 #include "vcl/Scaling.hpp"
 #include "wizard/mainDlg.h"
 #include "wizardLayout.h"
@@ -27,7 +28,7 @@ HWND named(HWND root, const std::wstring& name) {
     } search{name, nullptr};
     EnumChildWindows(
         root,
-        [](HWND h, LPARAM lp) -> BOOL {
+        winapi([](HWND h, LPARAM lp) -> BOOL {
             auto* s = reinterpret_cast<Search*>(lp);
             auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropW(h, L"VclName")));
             wchar_t text[256] = {};
@@ -36,7 +37,7 @@ HWND named(HWND root, const std::wstring& name) {
                 return FALSE;
             }
             return TRUE;
-        },
+        }),
         reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
