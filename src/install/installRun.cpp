@@ -14,6 +14,7 @@
 #include "install/folderRights.h"
 #include "install/inflateStream.h"
 #include "install/interruptedRun.h"
+#include "install/payloadCheck.h"
 #include "install/replaceFiles.h"
 #include "install/shellLink.h"
 #include "install/textFiles.h"
@@ -144,11 +145,9 @@ bool payloadIntact(const TPayloadEntry& e) {
 }
 
 bool payloadIntact() {
-    // The streams are constant for the process's life: the wizard's folder
-    // check and the run ask once between them, not once each (6.6 MB read).
-    static const bool intact = std::all_of(std::begin(payloadEntries), std::end(payloadEntries),
-                                           [](const TPayloadEntry& e) { return payloadIntact(e); });
-    return intact;
+    // The streams are constant for the process's life: the wizard's idle
+    // time, its folder check and the run share one check (6.6 MB read).
+    return payloadCheck().finish();
 }
 
 UnicodeString linkedFolderOf(const InstallFolders& f) {

@@ -65,20 +65,54 @@ TControl::~TControl() {
 }
 
 void TControl::create(const wchar_t* className, DWORD style, DWORD exStyle) {
+    className_ = className;
+    style_ = style;
+    exStyle_ = exStyle;
+    // Numbered in the order the controls are made, whenever the window comes.
+    id_ = nextControlId();
+    if (visible_) createWindow();
+}
+
+void TControl::createWindow() {
+    if (hwnd_ || !className_ || (parent_ && !parent_->Handle())) return;
     HWND parentWnd = parent_ ? parent_->Handle() : nullptr;
-    hwnd_ = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style,
-                            0, 0, 0, 0, parentWnd,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextControlId())), instance(),
+    hwnd_ = CreateWindowExW(exStyle_, className_, text_.c_str(),
+                            WS_CHILD | WS_CLIPSIBLINGS | style_ | (visible_ ? WS_VISIBLE : 0) |
+                                (enabled_ ? 0 : WS_DISABLED),
+                            0, 0, 0, 0, parentWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), instance(),
                             this);
     if (!hwnd_) return;
+    text_.clear();
     SetPropW(hwnd_, kObjectProp, this);
     if (!name_.empty()) {
         nameAtom_ = GlobalAddAtomW(name_.c_str());
         SetPropW(hwnd_, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(nameAtom_)));
     }
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(vclFont(fontStyles_, dpi_)), FALSE);
-    // Creation order is z-order, first on top, as in a dialog template.
-    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Creation order is z-order, first on top, as in a dialog template: at
+    // the bottom, or, made later than its siblings, above the first sibling
+    // made after it.
+    HWND insertAfter = HWND_BOTTOM;
+    if (parent_) {
+        bool later = false;
+        for (const auto& sibling : parent_->Controls()) {
+            if (sibling.get() == this) {
+                later = true;
+            } else if (later && sibling->hwnd_) {
+                insertAfter = GetWindow(sibling->hwnd_, GW_HWNDPREV);
+                if (!insertAfter) insertAfter = HWND_TOP;
+                break;
+            }
+        }
+    }
+    if (insertAfter != hwnd_)
+        SetWindowPos(hwnd_, insertAfter, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    windowCreated();
+}
+
+void TControl::windowCreated() {
+    // Made before its bounds were known only when it waited for its window.
+    if (design96_.right != design96_.left || design96_.bottom != design96_.top) place();
 }
 
 TControl* TControl::fromHandle(HWND hwnd) {
@@ -88,6 +122,10 @@ TControl* TControl::fromHandle(HWND hwnd) {
 void TControl::SetBounds(int left, int top, int width, int height) {
     design96_ = {left, top, left + width, top + height};
     design_ = scaleRectToDpi(design96_, dpi_);
+    place();
+}
+
+void TControl::place() {
     int dx = 0, dy = 0;
     if (parent_ && parent_->Handle()) {
         RECT client;
@@ -132,20 +170,25 @@ void TControl::applyAnchors(int dx, int dy) {
     MoveWindow(hwnd_, left, top, std::max(width, 0), std::max(height, 0), TRUE);
 }
 
-bool TControl::Visible() const { return hwnd_ && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE); }
+bool TControl::Visible() const { return hwnd_ ? (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0 : visible_; }
 
 void TControl::SetVisible(bool visible) {
+    // Made hidden, with its children, and then shown: they are not drawn
+    // one by one as they come.
+    if (visible && !hwnd_) createWindow();
+    visible_ = visible;
     if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
 }
 
-bool TControl::Enabled() const { return hwnd_ && IsWindowEnabled(hwnd_); }
+bool TControl::Enabled() const { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : enabled_; }
 
 void TControl::SetEnabled(bool enabled) {
+    enabled_ = enabled;
     if (hwnd_) EnableWindow(hwnd_, enabled);
 }
 
 UnicodeString TControl::Caption() const {
-    if (!hwnd_) return UnicodeString();
+    if (!hwnd_) return text_;
     int n = GetWindowTextLengthW(hwnd_);
     UnicodeString text(static_cast<size_t>(n) + 1, L'\0');
     n = GetWindowTextW(hwnd_, &text[0], n + 1);
@@ -157,7 +200,8 @@ void TControl::SetCaption(const UnicodeString& text) {
     // As the VCL does: the same text again is no change. An edit control
     // would lay out its whole text anew (the licence is 10 KB) and send its
     // change notification for nothing.
-    if (hwnd_ && Caption() != text) SetWindowTextW(hwnd_, text.c_str());
+    if (!hwnd_) text_ = text;
+    else if (Caption() != text) SetWindowTextW(hwnd_, text.c_str());
 }
 
 void TControl::SetFontStyle(unsigned styles) {
@@ -259,6 +303,11 @@ LRESULT TWinControl::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
+void TWinControl::windowCreated() {
+    TControl::windowCreated();
+    for (auto& child : children_) child->createWindow();
+}
+
 void TWinControl::paintBackground(HDC dc, const RECT& client) { FillRect(dc, &client, brushFor(color_)); }
 
 void TWinControl::setDesignClient(int width, int height) {
@@ -311,9 +360,10 @@ void TWinControl::collectTabStops(std::vector<TWinControl*>& out) {
 
 // ---- concrete controls -----------------------------------------------------
 
-TPanel::TPanel(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
+TPanel::TPanel(TWinControl* parent, const wchar_t* name, bool hidden) : TWinControl(parent, name) {
     registerContainerClass(L"TPanel");
     TabStop = false;
+    visible_ = !hidden;
     create(L"TPanel", WS_CLIPCHILDREN);
 }
 
@@ -331,10 +381,11 @@ TLabel::TLabel(TWinControl* parent, const wchar_t* name) : TControl(parent, name
 
 void TLabel::SetCaptionSized(const UnicodeString& text) {
     SetCaption(text);
-    if (!AutoSize || !hwnd_) return;
-    // The form sets the catalogue's texts when it is made and again when it
-    // shows: a caption measured already, at this DPI and still at its size,
-    // is not measured and moved again.
+    if (!AutoSize) return;
+    sizePending_ = !hwnd_;
+    if (sizePending_) return;
+    // A caption measured already, at this DPI and still at its size, is not
+    // measured and moved again.
     if (text == sizedText_ && sizedDpi_ == dpi_ && design_.right - design_.left == sizedWidth_ &&
         design_.bottom - design_.top == sizedHeight_)
         return;
@@ -352,6 +403,11 @@ void TLabel::SetCaptionSized(const UnicodeString& text) {
     sizedWidth_ = r.right;
     sizedHeight_ = height;
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::windowCreated() {
+    TControl::windowCreated();
+    if (sizePending_) SetCaptionSized(Caption());
 }
 
 void TLabel::changeDpi(int dpi) {
@@ -450,14 +506,25 @@ void TBitBtn::SetDefault(bool isDefault) {
     if (hwnd_) SendMessageW(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 
+void TBitBtn::windowCreated() {
+    TButtonControl::windowCreated();
+    if (default_) SetDefault(true);
+}
+
 TCheckBox::TCheckBox(TWinControl* parent, const wchar_t* name) : TButtonControl(parent, name) {
     create(L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
 }
 
-bool TCheckBox::Checked() const { return hwnd_ && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool TCheckBox::Checked() const { return hwnd_ ? SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED : checked_; }
 
 void TCheckBox::SetChecked(bool checked) {
+    checked_ = checked;
     if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::windowCreated() {
+    TButtonControl::windowCreated();
+    if (checked_) SendMessageW(hwnd_, BM_SETCHECK, BST_CHECKED, 0);
 }
 
 TEdit::TEdit(TWinControl* parent, const wchar_t* name) : TWinControl(parent, name) {
@@ -472,8 +539,12 @@ TMemo::TMemo(TWinControl* parent, const wchar_t* name, bool readOnly, bool borde
            ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL |
                WS_TABSTOP | (readOnly ? ES_READONLY : 0),
            border ? WS_EX_CLIENTEDGE : 0);
+}
+
+void TMemo::windowCreated() {
     // No 32 KB default cap on what the log can hold.
-    if (hwnd_) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);
+    TWinControl::windowCreated();
 }
 
 namespace {
@@ -485,7 +556,11 @@ constexpr DWORD kShowInterval = 100;
 DWORD(WINAPI* memoClock)() = &GetTickCount;
 
 void TMemo::appendNow(const UnicodeString& text) {
-    if (!hwnd_ || text.empty()) return;
+    if (text.empty()) return;
+    if (!hwnd_) {
+        text_ += text;
+        return;
+    }
     const DWORD end = static_cast<DWORD>(GetWindowTextLengthW(hwnd_));
     // After an append the caret is at the end already. Placing it there
     // again still costs the edit control about a fifth of the append under
@@ -510,7 +585,7 @@ void TMemo::addLine(const UnicodeString& line) {
 // ranges but draws nothing; its text is then painted alone. Only a pane that
 // is shown: WM_SETREDRAW TRUE would show a hidden one.
 void TMemo::appendTextOnly(const UnicodeString& text) {
-    if (!hwnd_ || text.empty()) return;
+    if (!hwnd_ || text.empty()) return appendNow(text);
     if (!(GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE)) return appendNow(text);
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
     appendNow(text);

@@ -1,6 +1,9 @@
 // Controls of our VCL stand-in: each one a thin wrapper over a real Win32
 // child window. Controls are created with their parent and destroyed with it;
-// the parent owns them.
+// the parent owns them. As in the VCL, a control may be without its window
+// for a while (a page made hidden gets it when first shown, its children with
+// it): until then it keeps its text, state and enabled flag itself, and its
+// window starts with them.
 #pragma once
 #include <windows.h>
 
@@ -33,6 +36,7 @@ public:
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
+    // Null while the control waits for its window.
     HWND Handle() const { return hwnd_; }
     TWinControl* Parent() const { return parent_; }
     const UnicodeString& Name() const { return name_; }
@@ -82,9 +86,20 @@ public:
     virtual void changeDpi(int dpi);
 
 protected:
+    friend class TWinControl;  // makes its children's windows with its own
     TControl(TWinControl* parent, const wchar_t* name);
+    // Records the window's class and styles, and makes the window now unless
+    // the control waits: it was made hidden (visible_ false before this), or
+    // its parent has no window yet and makes it with its own.
     void create(const wchar_t* className, DWORD style, DWORD exStyle = 0);
+    // Makes the window that create recorded, if the parent has its own.
+    void createWindow();
+    // The new window gets what the control kept while it had none; a
+    // container makes its children's windows here.
+    virtual void windowCreated();
     void invalidate() { if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE); }
+    // Places the window from the design rectangle and the parent's size.
+    void place();
 
     HWND hwnd_ = nullptr;
     TWinControl* parent_ = nullptr;
@@ -97,6 +112,15 @@ protected:
     bool handCursor_ = false;
     unsigned fontStyles_ = 0;
     ATOM nameAtom_ = 0;
+    // Kept while there is no window; the window is asked once it exists.
+    UnicodeString text_;
+    bool visible_ = true;
+    bool enabled_ = true;
+
+private:
+    const wchar_t* className_ = nullptr;
+    DWORD style_ = 0, exStyle_ = 0;
+    int id_ = 0;
 };
 
 // A control that holds others and takes part in the tab order.
@@ -133,6 +157,7 @@ protected:
     virtual LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp);
     virtual void paintBackground(HDC dc, const RECT& client);
     static void registerContainerClass(const wchar_t* className);
+    void windowCreated() override;
 
     std::vector<std::unique_ptr<TControl>> children_;
 
@@ -142,7 +167,9 @@ private:
 
 class TPanel : public TWinControl {
 public:
-    TPanel(TWinControl* parent, const wchar_t* name);
+    // `hidden`: made hidden, the panel (a page the user may never see) and
+    // its children get their windows when it is first shown.
+    TPanel(TWinControl* parent, const wchar_t* name, bool hidden = false);
     bool BevelOuter = true;
 
 protected:
@@ -157,7 +184,12 @@ public:
     void SetCaptionSized(const UnicodeString& text);
     void changeDpi(int dpi) override;
 
+protected:
+    void windowCreated() override;
+
 private:
+    // Sized when its window comes: SetCaptionSized came before it.
+    bool sizePending_ = false;
     // What SetCaptionSized measured last.
     UnicodeString sizedText_;
     int sizedDpi_ = 0;
@@ -201,6 +233,9 @@ public:
     void SetDefault(bool isDefault);  // with the platform's heavier frame
     bool Cancel = false;
 
+protected:
+    void windowCreated() override;
+
 private:
     bool default_ = false;
 };
@@ -212,6 +247,12 @@ public:
     bool Checked() const;
     // Unlike a click, setting the state from code raises no OnClick.
     void SetChecked(bool checked);
+
+protected:
+    void windowCreated() override;
+
+private:
+    bool checked_ = false;
 };
 
 class TEdit : public TWinControl {
@@ -238,6 +279,9 @@ public:
     static void flushAllPending();
     void Clear() { SetCaption(UnicodeString()); }
     int lineCount() const;
+
+protected:
+    void windowCreated() override;
 
 private:
     void appendNow(const UnicodeString& text);

@@ -247,7 +247,13 @@ void TApplication::Run() {
     if (!mainForm_ || terminated_) return;
     mainForm_->Show();
     MSG msg;
-    while (!terminated_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (!terminated_) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Nothing waiting: idle work until it is done, then a wait.
+            if (!idle()) WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) break;
         // The platform's dialog navigation follows the z-order and needs a
         // dialog window; ours follows each control's TabOrder on a plain
         // window, so the dialog keys are handled here.
@@ -264,6 +270,17 @@ void TApplication::Run() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+bool TApplication::idle() {
+    if (!OnIdle) return false;
+    bool done = true;
+    try {
+        OnIdle(this, done);
+    } catch (...) {
+        HandleException();
+    }
+    return !done;
 }
 
 void TApplication::Terminate() {

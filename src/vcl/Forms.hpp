@@ -61,6 +61,11 @@ public:
     // Shows the main form and runs the message loop until it closes or
     // Terminate is called.
     void Run();
+    // Called whenever the message loop has nothing to do, as the VCL's
+    // OnIdle: a handler that sets `done` to false (it does a piece of some
+    // longer work each time) is called again as long as no message comes;
+    // with true the loop waits for the next message.
+    void (*OnIdle)(TObject* sender, bool& done) = nullptr;
     void Terminate();
     bool Terminated() const { return terminated_; }
     // The default error box: the application's title, the message with a full
@@ -72,6 +77,9 @@ public:
     UnicodeString Title() const;
 
 private:
+    // The idle handler's turn; true when it has more to do.
+    bool idle();
+
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;

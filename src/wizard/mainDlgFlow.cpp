@@ -15,7 +15,6 @@ void TmainDlg::FormShow(TObject*) {
     installDir = installFolderFor(edProgramPath->Text());
     cbInstallForAllUsers->SetChecked(privileges == 1);
     findCADProgram();
-    setTextsFromCatalogue();
 }
 
 void TmainDlg::cbAgreeClick(TObject*) { btnOK->SetEnabled(cbAgree->Checked()); }

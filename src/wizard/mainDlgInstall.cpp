@@ -1,6 +1,7 @@
 // The form's side of the installation run: the request from the options
 // page, the log pane and the message boxes as the run's reporter.
 #include "install/installRun.h"
+#include "install/payloadCheck.h"
 #include "lang/catalogue.h"
 #include "wizard/mainDlg.h"
 #include "wizard/wizardForm.h"
@@ -83,4 +84,8 @@ void createWizardForm(int privileges, InstallReporter* logCopy) {
     Application->CreateForm(mainDlg);
     mainDlg->privileges = privileges;
     mainDlg->logCopy = logCopy;
+    // The payload's check, which "install" needs before its first write,
+    // done while the user reads the licence: a piece whenever the window
+    // has nothing else to do. "install" finishes what is left.
+    Application->OnIdle = [](TObject*, bool& done) { done = payloadCheck().step(kPayloadCheckPiece); };
 }

@@ -34,9 +34,10 @@ TLabel* columnLabel(TWinControl* parent, const wchar_t* name, int left, int top,
 }
 
 // A page of the wizard: a borderless panel over the right-hand part of the
-// frame, laid out in its own 689 x 307 design.
-TPanel* stepPanel(TPanel* frame, const wchar_t* name, int tabOrder) {
-    TPanel* panel = frame->add<TPanel>(name);
+// frame, laid out in its own 689 x 307 design. A page made hidden gets its
+// windows when it is first shown.
+TPanel* stepPanel(TPanel* frame, const wchar_t* name, int tabOrder, bool hidden) {
+    TPanel* panel = frame->add<TPanel>(name, hidden);
     panel->BevelOuter = false;
     panel->SetBounds(279, 10, 689, 307);
     panel->Anchors = akAll;
@@ -68,9 +69,10 @@ TmainDlg::TmainDlg() : TForm(L"TmainDlg", kFormCaption, 992, 391) {
 
 void TmainDlg::buildOptionsPage() {
     // Created first: it lies above cbAgree, which leaves the tab order while
-    // the page covers it (the space bar would toggle it unseen).
-    PanelSecondStep = stepPanel(Panel1, L"PanelSecondStep", 2);
-    PanelSecondStep->Hide();
+    // the page covers it (the space bar would toggle it unseen). Its windows
+    // wait for "continue": many users never get there, and the first page
+    // shows sooner without them.
+    PanelSecondStep = stepPanel(Panel1, L"PanelSecondStep", 2, true);
     TPanel* page = PanelSecondStep;
 
     Label1 = page->add<TLabel>(L"Label1");
@@ -133,7 +135,7 @@ void TmainDlg::buildLicencePage() {
     cbAgree->TabOrder = 1;
     cbAgree->OnClick = [this](TObject* s) { cbAgreeClick(s); };
 
-    PanelFirstStep = stepPanel(Panel1, L"PanelFirstStep", 0);
+    PanelFirstStep = stepPanel(Panel1, L"PanelFirstStep", 0, false);
 
     Memo1 = PanelFirstStep->add<TMemo>(L"Memo1", true, true);
     Memo1->SetBounds(0, 0, 689, 285);
@@ -221,8 +223,9 @@ void TmainDlg::buildButtons() {
     btnBack->OnClick = [this](TObject* s) { btnBackClick(s); };
 }
 
-// The description carries the catalogue's texts too, so that the form reads
-// right even when its show handler is cut short by an error.
+// The description carries the catalogue's texts, so that the form reads
+// right even when its show handler is cut short by an error; the show
+// handler does not set them again (the catalogue does not change).
 void TmainDlg::setTextsFromCatalogue() {
     Memo1->SetText(stringRes[msgLicence]);
     Label1->SetCaptionSized(stringRes[msgInstallIntoLabel]);

@@ -180,6 +180,11 @@ TEST_F(Startup, FirstRunRelaunchesElevatedAndTheCopyRunsTheWizard) {
         EXPECT_TRUE(first->windows().empty());
         auto copy = App::waitForOtherWizard(first->pid());
         ASSERT_TRUE(copy);
+        // On the options page, which gets its windows at "continue".
+        copy->click(L"cbAgree");
+        copy->settle();
+        copy->click(L"btnOK");
+        copy->settle();
         EXPECT_TRUE(copy->checked(L"cbInstallForAllUsers"));
         PostMessageW(copy->wizard(), WM_CLOSE, 0, 0);
         EXPECT_EQ(copy->waitForExit().value_or(12345), 0u);

@@ -68,7 +68,9 @@ inline void expectNoBox(App& app) {
 // The state of each row of the wizard's state table.
 inline void expectLicencePage(App& app, bool agreed) {
     EXPECT_TRUE(app.visible(L"PanelFirstStep"));
-    EXPECT_FALSE(app.visible(L"PanelSecondStep"));
+    // The options page has no window until it is first shown, then a hidden one.
+    HWND optionsPage = e2e::findControl(app.wizard(), L"PanelSecondStep");
+    EXPECT_FALSE(optionsPage && (GetWindowLongW(optionsPage, GWL_STYLE) & WS_VISIBLE));
     EXPECT_TRUE(app.visible(L"cbAgree"));
     EXPECT_EQ(app.checked(L"cbAgree"), agreed);
     EXPECT_EQ(narrow(app.text(L"btnOK")), narrow(msg(msgContinueButton)));

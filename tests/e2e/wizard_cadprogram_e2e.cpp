@@ -78,8 +78,9 @@ TEST_F(CadRegistration, TheFieldTakesTheRegisteredProgramPath) {
         }
         auto app = launchWizard(1);
         ASSERT_TRUE(app);
-        EXPECT_EQ(narrow(app->text(L"edCADPath")), narrow(c.expected));
         expectNoBox(*app);
+        continueToOptions(*app);
+        EXPECT_EQ(narrow(app->text(L"edCADPath")), narrow(c.expected));
     }
 }
 
@@ -97,8 +98,8 @@ TEST_F(CadRegistration, ANonStringDefaultValueEndsTheShowHandlerInTheErrorBox) {
     ASSERT_TRUE(app->waitForWizard());
     // The wizard stays open and usable; the CAD field keeps its design text.
     expectLicencePage(*app, false);
-    EXPECT_EQ(narrow(app->text(L"edCADPath")), narrow(kDesignTimeCadPath));
-    EXPECT_EQ(app->text(L"edProgramPath"), shellFolder(CSIDL_PROGRAM_FILES));
     continueToOptions(*app);
     expectOptionsPage(*app, 1);
+    EXPECT_EQ(narrow(app->text(L"edCADPath")), narrow(kDesignTimeCadPath));
+    EXPECT_EQ(app->text(L"edProgramPath"), shellFolder(CSIDL_PROGRAM_FILES));
 }

@@ -86,15 +86,24 @@ unsigned stylesOf(const std::wstring& name) {
     return 0;
 }
 
+// Before the first "continue" the options page has no windows: none is
+// looked for there, and none may be found.
+bool notMadeYet(App& app, const std::wstring& name, bool optionsPageMade) {
+    if (optionsPageMade || !layout::onOptionsPage(name)) return false;
+    EXPECT_FALSE(e2e::findControl(app.wizard(), name)) << narrow(name) << " made before its page shows";
+    return true;
+}
+
 // Every control of the table at its scaled place. An auto-sized label is as
 // wide as its caption in the scaled font: that it is shows the program uses
 // the font the caption checks below measure with.
-void expectScaledTable(App& app, int dpi, const Fonts& fonts) {
+void expectScaledTable(App& app, int dpi, const Fonts& fonts, bool optionsPageMade) {
     SIZE client = clientSize(app.wizard());
     EXPECT_EQ(client.cx, scaled(layout::kClientWidth, dpi));
     EXPECT_EQ(client.cy, scaled(layout::kClientHeight, dpi));
     for (const layout::Placement& p : kTable) {
         SCOPED_TRACE(narrow(p.name));
+        if (notMadeYet(app, p.name, optionsPageMade)) continue;
         SIZE caption{};
         if (p.width == layout::kAutoWidth) caption = layout::textSize(fonts[stylesOf(p.name)], app.text(p.name));
         RECT want = layout::scaledRect(p, dpi, caption);
@@ -106,8 +115,9 @@ void expectScaledTable(App& app, int dpi, const Fonts& fonts) {
     EXPECT_TRUE(EqualRect(&bar, &wantBar)) << "status bar is " << show(bar) << ", should be " << show(wantBar);
 }
 
-void expectCaptionsFit(App& app, int dpi, const Fonts& fonts) {
+void expectCaptionsFit(App& app, int dpi, const Fonts& fonts, bool optionsPageMade) {
     for (const auto& c : layout::kCaptioned) {
+        if (notMadeYet(app, c.name, optionsPageMade)) continue;
         std::wstring text = app.text(c.name);
         RECT r = app.rect(c.name);
         int room = layout::captionRoom(c.kind, r.right - r.left, dpi);
@@ -141,7 +151,7 @@ RECT designOnForm(App& app, const std::wstring& name, const Fonts& fonts96) {
 // page over the agreement box over the licence page, the white shape
 // beneath the left-hand column, and any caption of the design that runs
 // into its neighbour (the German install-folder label does, by 4 pixels).
-void expectNoOverlaps(App& app) {
+void expectNoOverlaps(App& app, bool optionsPageMade) {
     Fonts fonts96(96);
     struct Seen {
         std::wstring name;
@@ -150,7 +160,8 @@ void expectNoOverlaps(App& app) {
     };
     std::vector<Seen> shown;
     std::vector<std::wstring> names{L"StatusBar1"};
-    for (const auto& p : kTable) names.push_back(p.name);
+    for (const auto& p : kTable)
+        if (optionsPageMade || !layout::onOptionsPage(p.name)) names.push_back(p.name);
     for (const auto& name : names) {
         HWND h = app.control(name);
         if (h && IsWindowVisible(h)) shown.push_back({name, h, onForm(app, name), designOnForm(app, name, fonts96)});
@@ -195,16 +206,16 @@ TEST_P(WizardAtDpi, BothPagesAreTheTableScaledWithCaptionsThatFitAndNoOverlaps) 
     Fonts fonts(dpi);
     {
         SCOPED_TRACE("licence page");
-        expectScaledTable(*app, dpi, fonts);
-        expectCaptionsFit(*app, dpi, fonts);
-        expectNoOverlaps(*app);
+        expectScaledTable(*app, dpi, fonts, false);
+        expectCaptionsFit(*app, dpi, fonts, false);
+        expectNoOverlaps(*app, false);
         expectCentredInTheWorkArea(*app);
     }
     continueToOptions(*app);
     SCOPED_TRACE("options page");
-    expectScaledTable(*app, dpi, fonts);
-    expectCaptionsFit(*app, dpi, fonts);
-    expectNoOverlaps(*app);
+    expectScaledTable(*app, dpi, fonts, true);
+    expectCaptionsFit(*app, dpi, fonts, true);
+    expectNoOverlaps(*app, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WizardAtDpi, ::testing::Values(96, 120, 144, 192),

@@ -36,11 +36,13 @@ TEST(WizardFlow, OpensOnTheLicencePageWithEverythingInItsStartState) {
     EXPECT_EQ(narrow(app->text(L"btnCancel")), narrow(msg(msgCancelButton)));
     EXPECT_EQ(narrow(app->text(L"btnBack")), narrow(msg(msgBackButton)));
     EXPECT_FALSE(app->text(L"Memo1").empty()) << "the licence pane is empty";
+    EXPECT_EQ(app->text(L"StatusBar1"), L"");
+    // The options page, as the first "continue" shows it.
+    continueToOptions(*app);
     EXPECT_TRUE(app->checked(L"cbCreateDesktopIcon"));
     EXPECT_TRUE(app->checked(L"cbCreateStartMenuItem"));
     EXPECT_TRUE(app->checked(L"cbStartProgAfterInstall"));
     EXPECT_TRUE(app->text(L"Memo2").empty());
-    EXPECT_EQ(app->text(L"StatusBar1"), L"");
 }
 
 TEST(WizardFlow, TheAgreementAloneTogglesContinue) {
@@ -312,8 +314,13 @@ TEST(WizardFlow, AFreeSpaceThatCannotBeAskedNeverStopsTheFlow) {
         SCOPED_TRACE(narrow(field));
         auto app = launchWizard(1);
         ASSERT_TRUE(app);
-        app->setText(L"edProgramPath", field);
+        // Typed on the options page, then back to the licence page: the
+        // next "continue" checks that field.
         continueToOptions(*app);
+        app->setText(L"edProgramPath", field);
+        clickAndSettle(*app, L"btnBack");
+        expectLicencePage(*app, true);
+        clickAndSettle(*app, L"btnOK");
         expectNoBox(*app);
         expectOptionsPage(*app, 1);
         EXPECT_EQ(app->text(L"edProgramPath"), field);
@@ -326,9 +333,8 @@ TEST(WizardFlow, AFreeSpaceThatCannotBeAskedNeverStopsTheFlow) {
 TEST(WizardFlow, PrivilegeOneInstallsIntoProgramFilesForAllUsersByDefault) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
-    EXPECT_EQ(narrow(app->text(L"edProgramPath")), narrow(shellFolder(CSIDL_PROGRAM_FILES)));
-    EXPECT_TRUE(app->checked(L"cbInstallForAllUsers"));
     continueToOptions(*app);
+    EXPECT_EQ(narrow(app->text(L"edProgramPath")), narrow(shellFolder(CSIDL_PROGRAM_FILES)));
     EXPECT_TRUE(app->enabled(L"cbInstallForAllUsers"));
     EXPECT_TRUE(app->checked(L"cbInstallForAllUsers"));
 }

@@ -48,11 +48,12 @@ TEST(WizardLanguage, ScreenshotsOfBothPages) {
 TEST(WizardLanguage, CaptionsOfBothPagesComeFromTheCatalogue) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
-    expectCaptions(*app, {{L"Label1", msgInstallIntoLabel}, {L"Label2", msgCadProgramLabel}, {L"cbCreateDesktopIcon", msgDesktopIconBox},
-                          {L"cbCreateStartMenuItem", msgStartMenuItemBox}, {L"cbStartProgAfterInstall", msgStartAfterInstallBox}, {L"btnBack", msgBackButton},
-                          {L"btnCancel", msgCancelButton}, {L"btnOK", msgContinueButton}, {L"cbAgree", msgAgreeBox}, {L"cbInstallForAllUsers", msgInstallForAllUsersBox}});
+    expectCaptions(*app, {{L"btnBack", msgBackButton}, {L"btnCancel", msgCancelButton}, {L"btnOK", msgContinueButton},
+                          {L"cbAgree", msgAgreeBox}});
     continueToOptions(*app);
-    expectCaptions(*app, {{L"btnOK", msgInstallButton}});
+    expectCaptions(*app, {{L"Label1", msgInstallIntoLabel}, {L"Label2", msgCadProgramLabel}, {L"cbCreateDesktopIcon", msgDesktopIconBox},
+                          {L"cbCreateStartMenuItem", msgStartMenuItemBox}, {L"cbStartProgAfterInstall", msgStartAfterInstallBox},
+                          {L"cbInstallForAllUsers", msgInstallForAllUsersBox}, {L"btnOK", msgInstallButton}});
 
     TempTree tree(L"wizard-lang");
     installInto(*app, tree.path(), tree.file(L"icad.exe"));
@@ -104,9 +105,11 @@ TEST_F(WizardLowDiskSpace, EveryStepStopsWithMessage12AndCanBeRetried) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
 
-    // Step 1: "continue" stays on the licence page.
+    // Step 1: "continue" stays on the licence page. The field, typed on the
+    // options page, is checked by the next "continue" after "back".
+    continueToOptions(*app);
     app->setText(L"edProgramPath", volume_->windowsPath());
-    clickAndSettle(*app, L"cbAgree");
+    clickAndSettle(*app, L"btnBack");
     app->click(L"btnOK");
     expectLowSpaceBox(*app);
     expectLicencePage(*app, true);
@@ -140,8 +143,9 @@ TEST_F(WizardLowDiskSpace, AFolderNotYetMadeIsJudgedByTheVolumeItWouldGoOn) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
     std::wstring notYetMade = volume_->windowsPath() + L"new\\deeper\\";
+    continueToOptions(*app);
     app->setText(L"edProgramPath", notYetMade);
-    clickAndSettle(*app, L"cbAgree");
+    clickAndSettle(*app, L"btnBack");
     clickAndSettle(*app, L"btnOK");
     expectNoBox(*app);
     expectOptionsPage(*app, 1);

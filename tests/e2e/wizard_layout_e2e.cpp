@@ -38,9 +38,15 @@ SIZE clientSize(HWND hwnd) {
     return {r.right, r.bottom};
 }
 
-void expectTable(App& app, int dx, int dy) {
+// Before the first "continue" the options page and its controls have no
+// windows, and none may be found.
+void expectTable(App& app, int dx, int dy, bool optionsPageMade) {
     for (const Placement& p : kTable) {
         SCOPED_TRACE(narrow(p.name));
+        if (!optionsPageMade && layout::onOptionsPage(p.name)) {
+            EXPECT_FALSE(e2e::findControl(app.wizard(), p.name)) << "made before its page shows";
+            continue;
+        }
         HWND control = app.control(p.name);
         ASSERT_TRUE(control);
         HWND parent = p.parent ? app.control(p.parent) : app.wizard();
@@ -62,9 +68,10 @@ void expectTable(App& app, int dx, int dy) {
 }
 
 // Labels sized to their captions must not run past what lies to their right.
-void expectLabelsFit(App& app) {
+void expectLabelsFit(App& app, bool optionsPageMade) {
     for (const wchar_t* name : {L"Label3", L"Label4", L"Label5", L"Label6", L"Label7"})
         EXPECT_LE(app.rect(name).right, app.rect(L"Shape1").right - 1) << narrow(name) << " leaves the column";
+    if (!optionsPageMade) return;
     for (const wchar_t* name : {L"Label1", L"Label2"})
         EXPECT_LE(app.rect(name).right, app.rect(L"edProgramPath").left) << narrow(name) << " runs under the field";
 }
@@ -89,8 +96,8 @@ TEST(WizardLayout, EveryControlSitsWhereTheTableSaysBeforeAndAfterAResize) {
     ASSERT_EQ(client.cy, 391);
     {
         SCOPED_TRACE("as opened");
-        expectTable(*app, 0, 0);
-        expectLabelsFit(*app);
+        expectTable(*app, 0, 0, false);
+        expectLabelsFit(*app, false);
     }
 
     const int dx = 120, dy = 80;
@@ -104,19 +111,31 @@ TEST(WizardLayout, EveryControlSitsWhereTheTableSaysBeforeAndAfterAResize) {
     ASSERT_EQ(client.cy, 391 + dy);
     {
         SCOPED_TRACE("grown by 120 x 80");
-        expectTable(*app, dx, dy);
+        expectTable(*app, dx, dy, false);
+    }
+    // The options page made in the grown form, placed by its anchors.
+    continueToOptions(*app);
+    {
+        SCOPED_TRACE("options page, grown by 120 x 80");
+        expectTable(*app, dx, dy, true);
     }
 
     SetWindowPos(app->wizard(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     app->settle();
     SCOPED_TRACE("back to its first size");
-    expectTable(*app, 0, 0);
+    expectTable(*app, 0, 0, true);
+    expectLabelsFit(*app, true);
 }
 
 TEST(WizardLayout, TheOptionsPageCoversTheAgreementWhichCoversTheLicencePage) {
     auto app = launchWizard(1);
     ASSERT_TRUE(app);
+    // Made at the first "continue", in its place all the same; and back on
+    // the licence page.
+    continueToOptions(*app);
+    clickAndSettle(*app, L"btnBack");
+    expectLicencePage(*app, true);
     auto names = zOrder(app->control(L"Panel1"));
     std::string all;
     for (const auto& n : names) all += narrow(n) + " ";

@@ -84,6 +84,13 @@ inline const Placement* placementOf(const std::wstring& name) {
     return nullptr;
 }
 
+// The options page and its controls, which get their windows when the page
+// is first shown.
+inline bool onOptionsPage(const std::wstring& name) {
+    const Placement* p = placementOf(name);
+    return name == L"PanelSecondStep" || (p && p->parent && std::wstring(p->parent) == L"PanelSecondStep");
+}
+
 // The table's rectangle at `dpi`, edge by edge; an auto-sized label is as
 // wide as its caption, `caption`, and at least as high.
 inline RECT scaledRect(const Placement& p, int dpi, SIZE caption = {0, 0}) {

@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "install/inflateStream.h"
 #include "install/installRun.h"
+#include "install/payloadCheck.h"
 #include "payload/payload.h"
 #include "payloadSources.h"
 #include "testSupport.h"
@@ -141,6 +143,58 @@ TEST(PayloadCheck, RefusesAnyStreamThatDiffersFromTheTable) {
         TPayloadEntry e{first, first + carried.size(), real.size,
                         row.change == recordedCrcOff ? goodCrc ^ 0x80000000UL : goodCrc, real.tempName, real.target};
         EXPECT_EQ(payloadIntact(e), row.intact);
+    }
+}
+
+// The check a piece at a time, as the wizard's idle time does it: whatever
+// the piece, each step reads that much more and the answer is that of the
+// whole check; a damaged stream ends it there, and the run's finish() gives
+// the answer from wherever the steps had got to.
+TEST(PayloadCheck, PieceByPieceGivesTheAnswerOfTheWholeCheck) {
+    // Copies of three real streams, which each row may damage.
+    const int picked[] = {4, 5, 6};
+    enum Change { none, flipByte, carriedShorter };
+    const struct Row {
+        const char* what;
+        Change change;
+        int stream;  // of the three
+        bool intact;
+    } rows[] = {
+        {"all intact", none, 0, true},
+        {"a byte of the first flipped", flipByte, 0, false},
+        {"a byte of the second flipped", flipByte, 1, false},
+        {"the last one byte short", carriedShorter, 2, false},
+    };
+    for (const Row& row : rows) {
+        std::string carried[3];
+        TPayloadEntry entries[3];
+        size_t total = 0;
+        for (int i = 0; i < 3; ++i) {
+            const TPayloadEntry& real = payloadEntries[picked[i]];
+            carried[i].assign(reinterpret_cast<const char*>(real.data), static_cast<size_t>(real.size));
+            if (i == row.stream && row.change == flipByte) carried[i][carried[i].size() / 2] ^= 0x10;
+            if (i == row.stream && row.change == carriedShorter) carried[i].pop_back();
+            const auto* first = reinterpret_cast<const unsigned char*>(carried[i].data());
+            entries[i] = TPayloadEntry{first, first + carried[i].size(), real.size, real.crc, real.tempName, real.target};
+            total += carried[i].size();
+        }
+        ASSERT_EQ(std::all_of(std::begin(entries), std::end(entries), [](const TPayloadEntry& e) { return payloadIntact(e); }),
+                  row.intact);
+        for (size_t piece : {size_t(1), size_t(1000), size_t(4096), total}) {
+            SCOPED_TRACE(std::string(row.what) + ", pieces of " + std::to_string(piece));
+            TPayloadCheck check(entries, 3);
+            size_t steps = 1;
+            while (!check.step(piece)) ++steps;
+            if (row.intact) EXPECT_EQ(steps, (total + piece - 1) / piece) << "each step checks one piece";
+            else EXPECT_LE(steps, (total + piece - 1) / piece);
+            EXPECT_TRUE(check.step(piece)) << "done stays done";
+            EXPECT_EQ(check.finish(), row.intact);
+
+            // Cut short after a few pieces: the run finishes the rest.
+            TPayloadCheck started(entries, 3);
+            for (int i = 0; i < 3; ++i) started.step(piece == total ? 1 : piece);
+            EXPECT_EQ(started.finish(), row.intact);
+        }
     }
 }
 

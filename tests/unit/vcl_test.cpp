@@ -6,6 +6,7 @@
 #include <cderr.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <thread>
@@ -338,6 +339,118 @@ TEST(Forms, ALabelGivenTheSameCaptionAfterNewBoundsIsSizedAgain) {
     label->SetCaptionSized(L"A caption of some width");
     EXPECT_EQ(label->BoundsRect().right, sized.right);
     EXPECT_EQ(label->BoundsRect().bottom, sized.bottom);
+}
+
+// A page made hidden has no windows until it is first shown, its controls'
+// neither. What the program sets meanwhile (texts, check marks, enabled
+// flags, lines of a log, a caption to size to) is what their windows start
+// with, and the windows take their place among their siblings as if they had
+// been made with them.
+TEST(Controls, APageMadeHiddenGetsItsWindowsWhenShownWithTheStateSetBefore) {
+    TForm form(L"TVclTestForm", L"test", 400, 300);
+    ShowWindow(form.Handle(), SW_SHOW);
+    TPanel* above = form.add<TPanel>(L"above");
+    above->SetBounds(0, 0, 50, 50);
+    TPanel* page = form.add<TPanel>(L"page", true);
+    page->SetBounds(10, 20, 300, 200);
+    page->setDesignClient(300, 200);
+    TPanel* below = form.add<TPanel>(L"below");
+    below->SetBounds(0, 0, 50, 50);
+
+    TEdit* edit = page->add<TEdit>(L"edit");
+    edit->SetBounds(5, 6, 120, 21);
+    edit->SetText(L"set when made");
+    edit->SetText(L"set last");
+    TCheckBox* ticked = page->add<TCheckBox>(L"ticked");
+    ticked->SetBounds(5, 30, 100, 17);
+    ticked->SetChecked(true);
+    TCheckBox* disabled = page->add<TCheckBox>(L"disabled");
+    disabled->SetBounds(110, 30, 100, 17);
+    disabled->SetCaption(L"disabled box");
+    disabled->SetEnabled(false);
+    TLabel* label = page->add<TLabel>(L"label");
+    label->SetBounds(5, 50, 0, 13);
+    label->SetCaptionSized(L"A caption of some width");
+    TMemo* log = page->add<TMemo>(L"log", false, false);
+    log->SetBounds(5, 70, 200, 100);
+    log->Anchors = akAll;
+    log->addLine(L"one");
+    log->addLine(L"two");
+
+    // Asked before the windows exist: what was set.
+    for (TControl* c : std::initializer_list<TControl*>{page, edit, ticked, disabled, label, log})
+        EXPECT_EQ(c->Handle(), nullptr) << narrow(c->Name());
+    EXPECT_FALSE(page->Visible());
+    EXPECT_EQ(edit->Text(), L"set last");
+    EXPECT_TRUE(ticked->Checked());
+    EXPECT_FALSE(disabled->Checked());
+    EXPECT_FALSE(disabled->Enabled());
+    EXPECT_TRUE(edit->Enabled());
+    EXPECT_EQ(log->Text(), L"one\r\ntwo\r\n");
+    EXPECT_EQ(log->lineCount(), 2);
+    std::vector<TWinControl*> stops;
+    form.collectTabStops(stops);
+    for (TWinControl* stop : stops) EXPECT_NE(stop->Parent(), page) << narrow(stop->Name());
+
+    // The form grew meanwhile: the page's anchors place it in the new size.
+    RECT frame{};
+    GetWindowRect(form.Handle(), &frame);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, frame.right - frame.left + 40, frame.bottom - frame.top + 30,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    page->Anchors = akAll;
+    page->Show();
+
+    ASSERT_TRUE(page->Handle());
+    EXPECT_TRUE(IsWindowVisible(page->Handle()));
+    wchar_t text[64] = {};
+    ASSERT_TRUE(edit->Handle());
+    GetWindowTextW(edit->Handle(), text, 64);
+    EXPECT_EQ(std::wstring(text), L"set last");
+    EXPECT_EQ(SendMessageW(ticked->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(disabled->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_FALSE(IsWindowEnabled(disabled->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(ticked->Handle()));
+    GetWindowTextW(log->Handle(), text, 64);
+    EXPECT_EQ(std::wstring(text), L"one\r\ntwo\r\n");
+    for (TControl* c : std::initializer_list<TControl*>{edit, ticked, disabled, label, log})
+        EXPECT_EQ(GetParent(c->Handle()), page->Handle()) << narrow(c->Name());
+
+    // Placed and sized as a label made with its window at once.
+    TLabel* twin = form.add<TLabel>(L"twin");
+    twin->SetBounds(5, 50, 0, 13);
+    twin->SetCaptionSized(L"A caption of some width");
+    const RECT sized = label->BoundsRect(), expected = twin->BoundsRect();
+    EXPECT_TRUE(EqualRect(&sized, &expected));
+    const RECT pageAt = page->BoundsRect(), logAt = log->BoundsRect();
+    EXPECT_EQ(pageAt.left, 10);
+    EXPECT_EQ(pageAt.top, 20);
+    EXPECT_EQ(pageAt.right, 350);
+    EXPECT_EQ(pageAt.bottom, 250);
+    EXPECT_EQ(logAt.right - logAt.left, 240);
+    EXPECT_EQ(logAt.bottom - logAt.top, 130);
+
+    // Between the siblings made before and after it, as in creation order.
+    std::vector<HWND> order;
+    for (HWND h = GetWindow(form.Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+    const std::vector<HWND> made{above->Handle(), page->Handle(), below->Handle(), twin->Handle()};
+    EXPECT_EQ(order, made);
+    // Children of the page in their own creation order too.
+    order.clear();
+    for (HWND h = GetWindow(page->Handle(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) order.push_back(h);
+    const std::vector<HWND> children{edit->Handle(), ticked->Handle(), disabled->Handle(), label->Handle(),
+                                     log->Handle()};
+    EXPECT_EQ(order, children);
+
+    // From now on the windows answer, and what is set goes to them.
+    SendMessageW(ticked->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_FALSE(ticked->Checked());
+    disabled->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(disabled->Handle()));
+    log->addLine(L"three");
+    EXPECT_EQ(log->Text(), L"one\r\ntwo\r\nthree\r\n");
+    page->Hide();
+    EXPECT_FALSE(page->Visible());
+    EXPECT_FALSE(IsWindowVisible(page->Handle()));
 }
 
 }  // namespace

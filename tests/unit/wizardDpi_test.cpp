@@ -88,6 +88,14 @@ TEST_F(WizardDpiChange, TheFormTakesTheSuggestedRectangleAndLaysItselfOutFromThe
         RECT suggested = suggestedFrame(wnd, 40 + dpi, 30, scaled(layout::kClientWidth, dpi),
                                         scaled(layout::kClientHeight, dpi));
         changeDpi(wnd, dpi, suggested);
+        // The options page gets its windows at the first "continue": here
+        // at the first scale that is not the one the form was made at.
+        if (form.step == 1) {
+            for (const layout::Placement& p : layout::kTable)
+                if (layout::onOptionsPage(p.name)) EXPECT_FALSE(named(wnd, p.name)) << narrow(p.name);
+            form.btnOKClick(&form);
+            ASSERT_EQ(form.step, 2);
+        }
         RECT frame{};
         GetWindowRect(wnd, &frame);
         EXPECT_TRUE(EqualRect(&frame, &suggested)) << "window " << show(frame) << ", suggested " << show(suggested);
