@@ -114,17 +114,28 @@ bool copyBytes(HANDLE from, HANDLE to, DWORD& error) {
     }
 }
 
-// Where the levels of `path` begin: after "C:\", after "\\server\share\", or
-// after "\\?\C:\". 0 for a relative path (every level counts).
+// The end of the server and share names that begin at `from`, past the
+// backslash that follows them.
+size_t afterShare(const UnicodeString& path, size_t from) {
+    size_t slash = path.find(L'\\', from);
+    if (slash != UnicodeString::npos) slash = path.find(L'\\', slash + 1);
+    return slash == UnicodeString::npos ? path.size() : slash + 1;
+}
+
+// Where the levels of `path` begin: after "C:\", after "\\server\share\",
+// after "\\?\C:\", or after "\\?\UNC\server\share\" (the attributes of
+// "\\?\UNC" and of a bare server cannot be read: a check starting there
+// would end at once). 0 for a relative path (every level counts).
 size_t rootLength(const UnicodeString& path) {
     if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+    static const wchar_t uncPrefix[] = L"\\\\?\\UNC\\";
+    const size_t uncLength = sizeof uncPrefix / sizeof uncPrefix[0] - 1;
+    if (path.size() >= uncLength &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(uncLength), uncPrefix,
+                       static_cast<int>(uncLength)) == CSTR_EQUAL)
+        return afterShare(path, uncLength);
     if (path.compare(0, 4, L"\\\\?\\") == 0) return 4 + rootLength(path.substr(4));
-    if (path.compare(0, 2, L"\\\\") == 0) {
-        // Server and share name.
-        size_t slash = path.find(L'\\', 2);
-        if (slash != UnicodeString::npos) slash = path.find(L'\\', slash + 1);
-        return slash == UnicodeString::npos ? path.size() : slash + 1;
-    }
+    if (path.compare(0, 2, L"\\\\") == 0) return afterShare(path, 2);
     return 0;
 }
 
