@@ -73,6 +73,16 @@ bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
     installDir = installFolderFor(request.installField);
     {
+        // The run's waits keep the window answering; closing it, or another
+        // click on the buttons, in the middle of a replacement would leave
+        // the files half replaced.
+        struct NotClosable {
+            TForm& form;
+            explicit NotClosable(TForm& f) : form(f) { form.setClosable(false); }
+            ~NotClosable() { form.setClosable(true); }
+            NotClosable(const NotClosable&) = delete;
+            NotClosable& operator=(const NotClosable&) = delete;
+        } duringTheRun(*this);
         FormReporter reporter(Memo2, StatusBar1, logCopy);
         installOutcome = runInstallation(request, reporter);
     }
