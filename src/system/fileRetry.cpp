@@ -2,7 +2,6 @@
 
 #include "system/Handles.h"
 #include "system/trace.h"
-#include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 
 // Scanners usually let go within tens of milliseconds, so the first tries
@@ -11,10 +10,11 @@
 // leave the wizard looking hung before it asks the user.
 const DWORD fileRetryPauses[] = {50, 100, 200, 400, 800, 1600, 2000, 0};
 
-// The pauses run on the wizard's thread: its window goes on answering
-// (Windows calls a window that answers nothing for five seconds "Not
-// Responding" and offers to end the program mid-replacement).
-void (*fileRetryPause)(DWORD milliseconds) = waitHandlingMessages;
+namespace {
+void sleepFor(DWORD milliseconds) { Sleep(milliseconds); }
+}  // namespace
+
+void (*fileRetryPause)(DWORD milliseconds) = sleepFor;
 
 bool fileInUseError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 

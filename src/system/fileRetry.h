@@ -15,9 +15,9 @@
 // doubling to 1.6 s, then 2 s, about 5 s in all.
 extern const DWORD fileRetryPauses[];
 
-// Every pause goes through this pointer (otherwise waitHandlingMessages: the
-// thread's windows keep answering), so that tests run the whole schedule at
-// once and see the pauses it asked for.
+// Every pause goes through this pointer (Sleep otherwise), so that tests run
+// the whole schedule at once and see the pauses it asked for, and so that a
+// thread with a window keeps answering while it waits (the wizard sets it).
 extern void (*fileRetryPause)(DWORD milliseconds);
 
 // True for the errors of a file that another program holds open: a sharing

@@ -2,6 +2,7 @@
 // page, the log pane and the message boxes as the run's reporter.
 #include "install/installRun.h"
 #include "lang/catalogue.h"
+#include "system/fileRetry.h"
 #include "wizard/mainDlg.h"
 #include "wizard/wizardForm.h"
 
@@ -90,6 +91,10 @@ bool TmainDlg::installProgram() {
 }
 
 void createWizardForm(int privileges, InstallReporter* logCopy) {
+    // The run waits on this thread: the window goes on answering meanwhile
+    // (Windows calls a window that answers nothing for five seconds "Not
+    // Responding" and offers to end the program mid-replacement).
+    fileRetryPause = waitHandlingMessages;
     Application->CreateForm(mainDlg);
     mainDlg->privileges = privileges;
     mainDlg->logCopy = logCopy;

@@ -12,6 +12,7 @@
 
 #include "system/Handles.h"
 #include "system/fileRetry.h"
+#include "vcl/Forms.hpp"
 #include "testSupport.h"
 
 namespace {
@@ -192,9 +193,9 @@ TEST_F(FileRetry, ALeftoverGoesNowOrAtTheNextRestart) {
     RegCloseKey(key);
 }
 
-// The real pause, on a thread with a window: a message that another thread
-// sends during the pause is answered during it, not once it is over (a
-// window that answers nothing for five seconds is "Not Responding").
+// The wizard's pause, on a thread with a window: a message that another
+// thread sends during the pause is answered during it, not once it is over
+// (a window that answers nothing for five seconds is "Not Responding").
 bool inPause = false;
 bool answeredInPause = false;
 LRESULT CALLBACK answeringWindow(HWND window, UINT message, WPARAM wp, LPARAM lp) {
@@ -234,7 +235,7 @@ TEST_F(FileRetry, ThePauseKeepsTheWindowsOfItsThreadAnswering) {
     WaitForSingleObject(started.get(), INFINITE);
     answeredInPause = false;
     inPause = true;
-    previous(fileRetryPauses[6]);
+    waitHandlingMessages(fileRetryPauses[6]);
     inPause = false;
     // A pause that answered nothing leaves the sender waiting for this loop.
     HANDLE waitedFor = sender.get();
