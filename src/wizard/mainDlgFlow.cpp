@@ -79,6 +79,11 @@ void TmainDlg::btnOKClick(TObject*) {
             return;
         }
         if (run.refusal == Refusal::cadProgramMissing) return;
+        // Another folder may be chosen on this page.
+        if (run.refusal == Refusal::folderOthersCanChange) {
+            MessageDlg(stringRes[msgFolderOthersCanChange] + run.changeableFolder, mtError, mbOK, 0);
+            return;
+        }
         if (run.refusal == Refusal::folderNotUsable) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
