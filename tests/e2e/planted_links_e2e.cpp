@@ -260,6 +260,34 @@ TEST_F(PlantedLinks, ALevelThatOthersMayChangeEndsTheRunWith6BeforeAnyWrite) {
     }
 }
 
+// The wizard names such a level in a box and stays on the options page,
+// where the user may choose another folder, which then installs.
+TEST_F(PlantedLinks, TheWizardNamesALevelThatOthersMayChangeAndTakesAnotherFolder) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring cad = tree_.file(L"icad.exe");
+    removeTree(field_);
+    ASSERT_TRUE(folderWithStoredRights(field_, kEveryoneFullControl));
+    ASSERT_TRUE(everyoneMayDelete(field_));
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field_, cad);
+    auto box = wiz::expectBox(*app, wiz::kError, runMsg(msgFolderOthersCanChange) + field_);
+    ASSERT_TRUE(box);
+    app->press(*box, wiz::kOK);
+    wiz::expectOptionsPage(*app, 1);
+    EXPECT_FALSE(exists(wiz::installFolderBelow(field_)));
+    EXPECT_FALSE(exists(folders.documents));
+
+    const std::wstring other = tree_.path() + L"\\Other";
+    clickInstall(*app, other, cad);
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
+    ASSERT_TRUE(summary);
+    app->press(*summary, wiz::kOK);
+    expectProductFiles(wiz::installFolderBelow(other), folders.documents);
+    app->click(L"btnOK");  // "finish"
+    EXPECT_TRUE(app->waitForExit());
+}
+
 // The company level of the all-users documents folder, made by a limited
 // user before the first installation and opened to everyone: the run takes
 // it over, says so in its log and installs.
