@@ -118,6 +118,11 @@ UnicodeString administratorsLogFolder() {
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
             return UnicodeString();
+        // The company's and the product's levels, which only this program
+        // should make: one that a user made first (and may change) is taken
+        // over before anything is made below it.
+        if (&level != &levels[2] && attributes != INVALID_FILE_ATTRIBUTES && takeOverLevel(folder) == TakeOver::failed)
+            return UnicodeString();
         if (&level == &levels[2]) {
             if (!folderWithRights(folder, kLogFolderRights)) return UnicodeString();
         } else if (attributes == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr) &&

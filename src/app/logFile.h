@@ -72,6 +72,8 @@ extern const wchar_t* const kLogFolderRights;
 // all-users application-data folder (%ProgramData%, on XP the all-users
 // "Application Data"), which only administrators may write. The missing
 // levels are made, "Logs" with kLogFolderRights (an existing one gets them
-// again). The empty text when it cannot be made so, or a level below the
-// application-data folder is a link.
+// again). A company or product level that another user could change is
+// taken over (takeOverLevel). The empty text when it cannot be made so, or
+// a level below the application-data folder is a link or cannot be taken
+// over.
 UnicodeString administratorsLogFolder();

@@ -94,6 +94,7 @@ int exitCodeFor(Refusal refusal) {
     case Refusal::none: return exitInstalled;
     case Refusal::noDiskSpace: return exitNoDiskSpace;
     case Refusal::folderNotUsable: return exitFolderNotWritable;
+    case Refusal::folderOthersCanChange: return exitFolderNotWritable;
     // Never unattended, which goes on without the CAD program; a run that
     // stopped there installed nothing.
     case Refusal::cadProgramMissing: return exitFolderNotWritable;
@@ -211,6 +212,11 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         log.line(L"box (error): " + stringRes[msgCadProgramNotFound] + L" -> Yes (unattended: go on)");
     if (FileExists(folders.installDir + productName + L".exe"))
         log.line(L"an existing installation is replaced (unattended: go on)");
+    const UnicodeString changeable = changeableFolderOf(folders, privileges);
+    if (!changeable.empty()) {
+        log.line(L"box (error): " + stringRes[msgFolderOthersCanChange] + changeable);
+        return exitCodeFor(Refusal::folderOthersCanChange);
+    }
     if (!prepareInstallFolder(folders)) {
         log.line(L"box (error): " + stringRes[msgInstallFolderNotCreated]);
         return exitCodeFor(Refusal::folderNotUsable);

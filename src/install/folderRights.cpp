@@ -29,6 +29,10 @@ bool insideProgramFiles(const UnicodeString& folder) {
            (n > 0 && n < MAX_PATH && startsWithFolder(folder, UnicodeString(native, n)));
 }
 
+bool protectedByWindows(const UnicodeString& folder) {
+    return insideProgramFiles(folder) || startsWithFolder(folder, getSpecialFolderPath(CSIDL_WINDOWS));
+}
+
 std::wstring installFolderRights(const InstallFolders& f) {
     if (insideProgramFiles(f.installDir)) return std::wstring();
     if (f.allUsers) return allUsersFolderRights;

@@ -12,6 +12,11 @@
 // the run's folders inherit as every installed program's do.
 bool insideProgramFiles(const UnicodeString& folder);
 
+// True when `folder` (a full path) is one that Windows itself protects, or
+// lies in one: the Windows folder and the program-files folders. Only
+// administrators may change them, so their levels are not judged.
+bool protectedByWindows(const UnicodeString& folder);
+
 // The SDDL text for the levels of the installation folder that a run creates:
 // empty inside the program-files folder; outside it, the all-users rights
 // for an installation for all users, else those of the user who runs it

@@ -166,6 +166,13 @@ UnicodeString linkedFolderOf(const InstallFolders& f) {
     return firstLinkedLevel(f.documents, shellFolder);
 }
 
+UnicodeString changeableFolderOf(const InstallFolders& f, int privileges) {
+    if (privileges != 1 || !linkedFolderOf(f).empty()) return UnicodeString();
+    const UnsafeLevel unsafe = firstUnsafeLevel(f.installDir + L"support\\",
+                                                [](const UnicodeString& level) { return protectedByWindows(level); });
+    return unsafe.fault == LevelFault::none ? UnicodeString() : unsafe.level;
+}
+
 bool rightsLikelyCause(const InstallOutcome& o) {
     if (o.payloadInstalled || o.result == InstallResult::setupFileDamaged) return false;
     return !(o.result == InstallResult::rolledBack && o.fileInUse);
@@ -210,6 +217,26 @@ bool checkFolderLinks(Run& run) {
     if (linked.empty()) return true;
     refuse(run, stringRes[msgFolderIsLink] + linked, InstallResult::folderNotWritable);
     return false;
+}
+
+// The levels of the program's own names in the all-users documents folder,
+// which any user may make before the first installation (and then change):
+// a run with administrator rights takes them over before it writes there.
+bool takeOverDocumentsLevels(Run& run) {
+    const InstallFolders& f = run.f;
+    if (run.request.privileges != 1 || !f.allUsers || f.documentsMissing) return true;
+    const UnicodeString product = ExcludeTrailingPathDelimiter(f.documents);
+    const UnicodeString levels[] = {ExcludeTrailingPathDelimiter(ExtractFilePath(product)), product};
+    for (const UnicodeString& level : levels) {
+        switch (takeOverLevel(level)) {
+        case TakeOver::notNeeded: break;
+        case TakeOver::taken: run.reporter.logLine(stringRes[msgFolderTakenOver] + level); break;
+        case TakeOver::failed:
+            refuse(run, stringRes[msgFolderOthersCanChange] + level, InstallResult::folderNotWritable);
+            return false;
+        }
+    }
+    return true;
 }
 
 // A folder that cannot be made has been reported; its files fail later.
@@ -360,7 +387,7 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
     Run run{f, request, reporter, InstallOutcome(), {}};
     run.outcome.installDir = f.installDir;
     reporter.clearLog();
-    if (checkPayload(run) && checkFolderLinks(run)) {
+    if (checkPayload(run) && checkFolderLinks(run) && takeOverDocumentsLevels(run)) {
         // Before anything is written: what a run that was cut short left.
         repairInterruptedRun(f, reporter);
         makeFolders(run);

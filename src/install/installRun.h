@@ -128,6 +128,16 @@ bool payloadIntact();
 // msgInstalledWithErrors, and ends as for a folder it cannot write.
 UnicodeString linkedFolderOf(const InstallFolders& folders);
 
+// For a run with administrator rights (`privileges` 1): the first level of
+// the installation folder (and its "support" folder) that users other than
+// the administrators could swap or change (firstUnsafeLevel, outside the
+// folders that Windows protects), or the empty text. A run refuses such a
+// folder before it writes anything (msgFolderOthersCanChange); a folder
+// with a linked level is left to linkedFolderOf's refusal. A run without
+// administrator rights runs as the user who may change its folders anyway:
+// always the empty text.
+UnicodeString changeableFolderOf(const InstallFolders& folders, int privileges);
+
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as msgFolderNotCreated, the
 // path and msgRestartAsAdministrator). Counting the failure is the caller's. With `rights`

@@ -117,6 +117,8 @@ PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& req
         run.refusal = Refusal::noDiskSpace;
     } else if (cadProgramMissing(request.cadPath) && !goOnWithoutCadProgram()) {
         run.refusal = Refusal::cadProgramMissing;
+    } else if (!(run.changeableFolder = changeableFolderOf(run.folders, request.privileges)).empty()) {
+        run.refusal = Refusal::folderOthersCanChange;
     } else if (!prepareInstallFolder(run.folders)) {
         run.refusal = Refusal::folderNotUsable;
     }

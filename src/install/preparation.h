@@ -18,6 +18,7 @@ enum class Refusal {
     noDiskSpace,        // fewer than neededSpaceMB MiB free on the field's volume
     cadProgramMissing,  // the CAD path names no program and the caller did not go on
     folderNotUsable,    // the installation folder is not usable or cannot be made
+    folderOthersCanChange,  // a level of it that other users may change (changeableFolderOf)
 };
 
 // A request checked: its folders, ready when `refusal` is none; with
@@ -26,6 +27,8 @@ struct PreparedRun {
     Refusal refusal = Refusal::none;
     InstallFolders folders;
     double freeMB = 0;
+    // With folderOthersCanChange: the level.
+    UnicodeString changeableFolder;
 };
 
 // The free space that "continue" and "install" ask for, in MiB.

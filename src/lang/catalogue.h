@@ -66,6 +66,8 @@ enum TMessage : int {
     // A settings or record file that Windows refuses to write; "%s" stands
     // for its path. German in both tables: the text has always been shown so.
     msgCannotWriteInto = 51,
+    msgFolderOthersCanChange = 52,    // followed by a folder level that users other than the administrators may change
+    msgFolderTakenOver = 53,          // followed by a level of the program's own names that the run took over
     // The words of the library's message boxes, English in both tables.
     msgDialogOk = 1001,
     msgDialogCancel = 1002,

@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <cstring>
 #include <vector>
 
 #include "system/trace.h"
@@ -70,4 +71,67 @@ bool createFolderLevels(const UnicodeString& folder, const std::wstring& sddl) {
         if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
     return DirectoryExists(folder);
+}
+
+namespace {
+
+// Those whom a level may belong to and who may hold every right on it: the
+// groups that Windows' own folders belong to.
+bool trustedSid(PSID sid, PSID runUser) {
+    if (runUser && EqualSid(sid, runUser)) return true;
+    static const WELL_KNOWN_SID_TYPE trusted[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
+    for (WELL_KNOWN_SID_TYPE type : trusted)
+        if (IsWellKnownSid(sid, type)) return true;
+    // NT SERVICE\TrustedInstaller, which XP does not know by that name.
+    static const std::vector<BYTE> installer = [] {
+        std::vector<BYTE> bytes;
+        PSID converted = nullptr;
+        if (ConvertStringSidToSidW(L"S-1-5-80-956008885-3425899438-2992302302-1009851012-2919059476", &converted)) {
+            bytes.assign(static_cast<BYTE*>(converted), static_cast<BYTE*>(converted) + GetLengthSid(converted));
+            LocalFree(converted);
+        }
+        return bytes;
+    }();
+    return !installer.empty() && EqualSid(sid, const_cast<BYTE*>(installer.data()));
+}
+
+// CREATOR OWNER and OWNER RIGHTS: in an entry that is not only handed down
+// they stand for the owner, who is judged on its own.
+bool standsForTheOwner(PSID sid) {
+    static const SID_IDENTIFIER_AUTHORITY creator = SECURITY_CREATOR_SID_AUTHORITY;
+    return memcmp(GetSidIdentifierAuthority(sid), &creator, sizeof creator) == 0;
+}
+
+}  // namespace
+
+bool othersHoldRights(PSECURITY_DESCRIPTOR descriptor, DWORD rights, PSID runUser, bool ownerToo) {
+    if (!descriptor) return true;
+    if (ownerToo) {
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !owner || !trustedSid(owner, runUser))
+            return true;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return true;
+    if (!present || !dacl) return true;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) return true;
+        const auto* header = static_cast<ACE_HEADER*>(entry);
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+        // The allowing entries whose rights and SID lie where ACCESS_ALLOWED_ACE
+        // has them (a callback entry has them there too).
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
+            continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID sid = &allowed->SidStart;
+        if (trustedSid(sid, runUser) || standsForTheOwner(sid)) continue;
+        DWORD mask = allowed->Mask;
+        MapGenericMask(&mask, &mapping);
+        if (mask & rights) return true;
+    }
+    return false;
 }

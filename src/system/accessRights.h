@@ -50,6 +50,17 @@ private:
 // a level cannot be made or the rights cannot be converted.
 bool createFolderLevels(const UnicodeString& folder, const std::wstring& sddl);
 
+// Rights on a folder level with which someone could swap it for a link or
+// take it over: delete (and so rename) it, change its rights or its owner.
+constexpr DWORD kLevelChangeRights = DELETE | WRITE_DAC | WRITE_OWNER;
+
+// True when `descriptor` lets anyone but the Administrators, SYSTEM,
+// TrustedInstaller and the account `runUser` (a SID, may be null) hold any of
+// `rights` (generic rights count as what they stand for on a file), or, with
+// `ownerToo`, is owned by anyone else. A missing DACL lets everyone do
+// everything. Denying entries are not weighed: only what is granted counts.
+bool othersHoldRights(PSECURITY_DESCRIPTOR descriptor, DWORD rights, PSID runUser, bool ownerToo);
+
 // The platform calls that take the rights. Wine stores rights but enforces
 // none, and reads them back without the "protected" flag and with other
 // groups, so tests swap these to see the descriptor handed to the platform.

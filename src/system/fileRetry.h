@@ -16,7 +16,8 @@
 extern const DWORD fileRetryPauses[];
 
 // Every pause goes through this pointer (Sleep otherwise), so that tests run
-// the whole schedule at once and see the pauses it asked for.
+// the whole schedule at once and see the pauses it asked for, and so that a
+// thread with a window keeps answering while it waits (the wizard sets it).
 extern void (*fileRetryPause)(DWORD milliseconds);
 
 // True for the errors of a file that another program holds open: a sharing

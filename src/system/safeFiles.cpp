@@ -1,6 +1,7 @@
 #include "system/safeFiles.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <utility>
 #include <vector>
@@ -114,17 +115,28 @@ bool copyBytes(HANDLE from, HANDLE to, DWORD& error) {
     }
 }
 
-// Where the levels of `path` begin: after "C:\", after "\\server\share\", or
-// after "\\?\C:\". 0 for a relative path (every level counts).
+// The end of the server and share names that begin at `from`, past the
+// backslash that follows them.
+size_t afterShare(const UnicodeString& path, size_t from) {
+    size_t slash = path.find(L'\\', from);
+    if (slash != UnicodeString::npos) slash = path.find(L'\\', slash + 1);
+    return slash == UnicodeString::npos ? path.size() : slash + 1;
+}
+
+// Where the levels of `path` begin: after "C:\", after "\\server\share\",
+// after "\\?\C:\", or after "\\?\UNC\server\share\" (the attributes of
+// "\\?\UNC" and of a bare server cannot be read: a check starting there
+// would end at once). 0 for a relative path (every level counts).
 size_t rootLength(const UnicodeString& path) {
     if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+    static const wchar_t uncPrefix[] = L"\\\\?\\UNC\\";
+    const size_t uncLength = sizeof uncPrefix / sizeof uncPrefix[0] - 1;
+    if (path.size() >= uncLength &&
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(uncLength), uncPrefix,
+                       static_cast<int>(uncLength)) == CSTR_EQUAL)
+        return afterShare(path, uncLength);
     if (path.compare(0, 4, L"\\\\?\\") == 0) return 4 + rootLength(path.substr(4));
-    if (path.compare(0, 2, L"\\\\") == 0) {
-        // Server and share name.
-        size_t slash = path.find(L'\\', 2);
-        if (slash != UnicodeString::npos) slash = path.find(L'\\', slash + 1);
-        return slash == UnicodeString::npos ? path.size() : slash + 1;
-    }
+    if (path.compare(0, 2, L"\\\\") == 0) return afterShare(path, 2);
     return 0;
 }
 
@@ -183,6 +195,142 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
         pos = end + 1;
     }
     return UnicodeString();
+}
+
+const LevelRightsApi realLevelRightsApi = {::GetSecurityInfo, ::SetSecurityInfo, ::GetVolumeInformationW};
+LevelRightsApi levelRightsApi = realLevelRightsApi;
+
+namespace {
+
+// A folder level opened as itself, never through a link, for reading its
+// rights; every sharing, so that the check disturbs nobody.
+UniqueFileHandle openLevel(const UnicodeString& path) {
+    return UniqueFileHandle(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool isLink(HANDLE level) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(level, &info)) return true;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level));
+}
+
+// The owner and DACL of an open level; empty when they cannot be read.
+LocalMemory<void> rightsOf(HANDLE level) {
+    LocalMemory<void> descriptor;
+    if (levelRightsApi.getSecurityInfo(level, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                       nullptr, nullptr, nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
+        descriptor.reset();
+    return descriptor;
+}
+
+// The account of this process as a SID; empty when it cannot be read.
+LocalMemory<void> processUser() {
+    LocalMemory<void> sid;
+    const std::wstring text = processUserSid();
+    if (!text.empty()) ConvertStringSidToSidW(text.c_str(), sid.put());
+    return sid;
+}
+
+bool volumeKeepsRights(const UnicodeString& root) {
+    DWORD flags = 0;
+    return levelRightsApi.getVolumeInformation(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_PERSISTENT_ACLS);
+}
+
+}  // namespace
+
+UnsafeLevel firstUnsafeLevel(const UnicodeString& folder,
+                             CallableRef<bool(const UnicodeString&)> protectedByWindows) {
+    UnicodeString path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    const size_t start = rootLength(path);
+    const UnicodeString root = path.substr(0, start);
+    const LocalMemory<void> user = processUser();
+    // The rights of the level above the one judged (the root's above the
+    // first), while that level is judged itself.
+    LocalMemory<void> parentRights;
+    bool parentJudged = false;
+    bool volumeChecked = false;
+    UnicodeString parentName = root;
+    for (size_t pos = start; pos < path.size();) {
+        size_t end = path.find(L'\\', pos);
+        if (end == UnicodeString::npos) end = path.size();
+        if (end > pos) {
+            const UnicodeString level = path.substr(0, end);
+            const DWORD attributes = linkLevelAttributes(level.c_str());
+            const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+            if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level)))
+                return {LevelFault::link, level};
+            const bool judged = !protectedByWindows(level);
+            if (judged && !volumeChecked) {
+                // Without stored rights anybody may change anything there.
+                if (!volumeKeepsRights(root)) return {LevelFault::othersCanChange, level};
+                volumeChecked = true;
+                if (pos == start) {
+                    const UniqueFileHandle rootLevel = openLevel(root);
+                    if (rootLevel) parentRights = rightsOf(rootLevel.get());
+                    // A root whose rights cannot be read (a share's) is not
+                    // judged; its levels are.
+                    parentJudged = static_cast<bool>(parentRights);
+                }
+            }
+            const bool othersMayDeleteIn =
+                judged && parentJudged && othersHoldRights(parentRights.get(), FILE_DELETE_CHILD, user.get(), false);
+            if (!exists) {
+                // The run makes this level: where others may delete, what it
+                // makes would not stay its own.
+                if (othersMayDeleteIn) return {LevelFault::othersCanChange, parentName};
+                break;
+            }
+            parentJudged = false;
+            if (judged) {
+                const UniqueFileHandle opened = openLevel(level);
+                if (!opened) return {LevelFault::othersCanChange, level};
+                if (isLink(opened.get())) return {LevelFault::link, level};
+                LocalMemory<void> rights = rightsOf(opened.get());
+                if (!rights || othersHoldRights(rights.get(), kLevelChangeRights, user.get(), true) || othersMayDeleteIn)
+                    return {LevelFault::othersCanChange, level};
+                parentRights = std::move(rights);
+                parentJudged = true;
+            }
+            parentName = level;
+        }
+        pos = end + 1;
+    }
+    return {};
+}
+
+TakeOver takeOverLevel(const UnicodeString& path) {
+    const UniqueFileHandle level(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr));
+    if (!level) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TakeOver::notNeeded : TakeOver::failed;
+    }
+    if (isLink(level.get())) return TakeOver::failed;
+    const LocalMemory<void> user = processUser();
+    const LocalMemory<void> rights = rightsOf(level.get());
+    if (rights && !othersHoldRights(rights.get(), kLevelChangeRights, user.get(), true)) return TakeOver::notNeeded;
+    // Unprotected: the entries that the parent hands down come back beside these.
+    SecurityFromSddl wanted(L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+    if (wanted.failed() || !wanted.get()) return TakeOver::failed;
+    PSECURITY_DESCRIPTOR descriptor = wanted.get()->lpSecurityDescriptor;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        return TakeOver::failed;
+    return levelRightsApi.setSecurityInfo(level.get(), SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                              UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                          owner, nullptr, dacl, nullptr) == ERROR_SUCCESS
+               ? TakeOver::taken
+               : TakeOver::failed;
 }
 
 bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl) {

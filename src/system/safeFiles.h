@@ -6,9 +6,11 @@
 // rights to the file it names.
 #pragma once
 #include <windows.h>
+#include <aclapi.h>
 
 #include "system/Handles.h"
 #include "vcl/System.hpp"
+#include "vcl/callableRef.hpp"
 
 // The last error of a call below that refused a name because it is a link
 // (a reparse point, or a file with more than one name).
@@ -61,6 +63,57 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
 // The attribute query of firstLinkedLevel goes through this pointer
 // (GetFileAttributesW otherwise), so that tests can see which levels it asks.
 extern DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path);
+
+// Why firstUnsafeLevel named a level.
+enum class LevelFault { none, link, othersCanChange };
+struct UnsafeLevel {
+    LevelFault fault = LevelFault::none;
+    UnicodeString level;  // without a trailing backslash
+};
+
+// For a run with administrator rights: the first level of `folder` below
+// the volume root (drive or share) that another user could swap or change.
+// Every existing level is checked for a link as firstLinkedLevel checks it;
+// those outside the folders Windows itself protects (`protectedByWindows`,
+// true for such a folder and everything in it) are opened without following
+// a link and judged through that handle: a link, an owner other than the
+// Administrators, SYSTEM, TrustedInstaller or the account of this process,
+// anyone else holding kLevelChangeRights on it or FILE_DELETE_CHILD on its
+// parent, or a volume without stored access rights (FILE_PERSISTENT_ACLS)
+// names it (othersCanChange). So does the parent of the first missing level
+// when others may delete what is made in it. Nothing deeper than a missing
+// level is asked.
+UnsafeLevel firstUnsafeLevel(const UnicodeString& folder,
+                             CallableRef<bool(const UnicodeString&)> protectedByWindows);
+
+// How takeOverLevel ended.
+enum class TakeOver { notNeeded, taken, failed };
+
+// For a run with administrator rights: an existing level of the program's
+// own names in a folder where every user may make folders (the all-users
+// documents and application-data folders), opened without following a link.
+// When another user could change it (as firstUnsafeLevel judges a level) it
+// is taken over: owner the Administrators, its own entries replaced by full
+// control for the Administrators and SYSTEM, beside what its parent hands
+// down, as a level that the run makes gets. notNeeded for a missing level and
+// one that nobody else may change; failed for a link or a level whose rights
+// could not be set.
+TakeOver takeOverLevel(const UnicodeString& path);
+
+// The platform calls that read a level's rights and its volume's kind, and
+// set the rights of a level taken over, which tests replace: Wine enforces
+// no rights and reads some back otherwise.
+struct LevelRightsApi {
+    DWORD(WINAPI* getSecurityInfo)(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner,
+                                   PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor);
+    DWORD(WINAPI* setSecurityInfo)(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner,
+                                   PSID group, PACL dacl, PACL sacl);
+    BOOL(WINAPI* getVolumeInformation)(LPCWSTR root, LPWSTR name, DWORD nameSize, LPDWORD serial,
+                                       LPDWORD componentLength, LPDWORD flags, LPWSTR fileSystem,
+                                       DWORD fileSystemSize);
+};
+extern const LevelRightsApi realLevelRightsApi;
+extern LevelRightsApi levelRightsApi;
 
 // Makes the folder `path` (its parent exists) with the access rights of the
 // SDDL text `sddl` (not empty), converted and given as createFolderLevels

@@ -125,6 +125,7 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
+    if (!closable_) return;
     if (Application->MainForm() == this) {
         ShowWindow(hwnd_, SW_HIDE);
         Application->Terminate();
@@ -182,10 +183,16 @@ bool TForm::dialogKey(const MSG& msg) {
         return true;
     }
     case VK_ESCAPE:
-        press(findButton(*this, [](const TBitBtn& b) { return b.Cancel; }));
+        if (closable_) press(findButton(*this, [](const TBitBtn& b) { return b.Cancel; }));
         return true;
     }
     return false;
+}
+
+void TForm::setClosable(bool closable) {
+    closable_ = closable;
+    if (HMENU menu = GetSystemMenu(hwnd_, FALSE))
+        EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (closable ? MF_ENABLED : MF_GRAYED));
 }
 
 void TForm::keepFocusOnATabStop() {
@@ -254,21 +261,54 @@ void TApplication::Run() {
             continue;
         }
         if (msg.message == WM_QUIT) break;
-        // The platform's dialog navigation follows the z-order and needs a
-        // dialog window; ours follows each control's TabOrder on a plain
-        // window, so the dialog keys are handled here.
-        if (msg.message == WM_KEYDOWN) {
-            HWND top = GetAncestor(msg.hwnd, GA_ROOT);
-            bool handled = false;
-            for (auto& form : forms_)
-                if (form->Handle() == top) {
-                    handled = form->dialogKey(msg);
-                    break;
-                }
-            if (handled) continue;
+        dispatch(msg);
+    }
+}
+
+void TApplication::dispatch(MSG& msg) {
+    // The platform's dialog navigation follows the z-order and needs a
+    // dialog window; ours follows each control's TabOrder on a plain
+    // window, so the dialog keys are handled here.
+    if (msg.message == WM_KEYDOWN) {
+        HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+        for (auto& form : forms_)
+            if (form->Handle() == top) {
+                if (form->dialogKey(msg)) return;
+                break;
+            }
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        dispatch(msg);
+    }
+}
+
+void waitHandlingMessages(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    // What came before the wait would not wake it.
+    Application->ProcessMessages();
+    for (;;) {
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= milliseconds) return;
+        // Sent messages are handled by the wait's own peek too; a posted quit
+        // message stays queued, so the rest of the wait sleeps past it.
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - passed, QS_ALLINPUT) == WAIT_OBJECT_0) {
+            MSG quit;
+            if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+                Sleep(milliseconds - std::min(milliseconds, GetTickCount() - start));
+                return;
+            }
+            Application->ProcessMessages();
+        }
     }
 }
 

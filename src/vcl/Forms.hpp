@@ -33,6 +33,12 @@ public:
     // Lays the form out for `dpi` (WM_DPICHANGED) in the rectangle that
     // Windows suggests for it.
     void applyDpi(int dpi, const RECT& suggested);
+    // While off, nothing closes the form: the close box is greyed, and
+    // WM_CLOSE (the close box, Alt+F4), Escape and Close() are ignored. For
+    // work that handles the window's messages while it waits and must not be
+    // cut short.
+    void setClosable(bool closable);
+    bool closable() const { return closable_; }
 
 protected:
     LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -42,6 +48,7 @@ private:
     // The window's rectangle for the client size at the form's DPI.
     RECT placement(int clientWidth, int clientHeight) const;
     static void relayout(TWinControl& container);
+    bool closable_ = true;
 };
 
 class TApplication : public TObject {
@@ -66,6 +73,9 @@ public:
     // longer work each time) is called again as long as no message comes;
     // with true the loop waits for the next message.
     void (*OnIdle)(TObject* sender, bool& done) = nullptr;
+    // Handles the messages that are waiting, as the loop of Run does, and
+    // returns when there are none left. A quit message stays for the loop.
+    void ProcessMessages();
     void Terminate();
     bool Terminated() const { return terminated_; }
     // The default error box: the application's title, the message with a full
@@ -80,12 +90,19 @@ private:
     // The idle handler's turn; true when it has more to do.
     bool idle();
 
+    // One message as the loop hands it on: the forms' dialog keys first.
+    void dispatch(MSG& msg);
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };
 
 extern TApplication* Application;
+
+// Waits `milliseconds` while the thread's windows go on handling their
+// messages (ProcessMessages), so that a window never looks hung during a
+// wait of its thread. Without windows it is a plain wait.
+void waitHandlingMessages(DWORD milliseconds);
 
 // The font of every control: Tahoma at height -11 (8 pt at 96 DPI), scaled
 // to `dpi`, with the given styles.

@@ -78,8 +78,26 @@ public:
     }
     LocalMemory(const LocalMemory&) = delete;
     LocalMemory& operator=(const LocalMemory&) = delete;
-    T** put() { return &p_; }
+    LocalMemory(LocalMemory&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    LocalMemory& operator=(LocalMemory&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = other.p_;
+            other.p_ = nullptr;
+        }
+        return *this;
+    }
+    void reset() {
+        if (p_) LocalFree(p_);
+        p_ = nullptr;
+    }
+    // For a call that hands out a new buffer: whatever was held goes first.
+    T** put() {
+        reset();
+        return &p_;
+    }
     T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
 
 private:
     T* p_ = nullptr;

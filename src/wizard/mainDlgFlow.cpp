@@ -51,6 +51,8 @@ void TmainDlg::disableOptions() {
 }
 
 void TmainDlg::btnOKClick(TObject*) {
+    // A click that came while a run waits for a file (installProgram).
+    if (!closable()) return;
     // On the licence page a folder not made yet passes: its drive may be the
     // wrong one, and only the options page lets the user choose another.
     if (!checkDiskSpace(neededSpaceMB, step != 1)) return;
@@ -76,6 +78,11 @@ void TmainDlg::btnOKClick(TObject*) {
             return;
         }
         if (run.refusal == Refusal::cadProgramMissing) return;
+        // Another folder may be chosen on this page.
+        if (run.refusal == Refusal::folderOthersCanChange) {
+            MessageDlg(stringRes[msgFolderOthersCanChange] + run.changeableFolder, mtError, mbOK, 0);
+            return;
+        }
         if (run.refusal == Refusal::folderNotUsable) {
             MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
             return;
@@ -112,6 +119,7 @@ void TmainDlg::btnOKClick(TObject*) {
 }
 
 void TmainDlg::btnBackClick(TObject*) {
+    if (!closable()) return;
     if (step == 3) {
         // Back to the options page as it was, for another run.
         Memo2->Clear();

@@ -3,6 +3,7 @@
 #include "install/installRun.h"
 #include "install/payloadCheck.h"
 #include "lang/catalogue.h"
+#include "system/fileRetry.h"
 #include "wizard/mainDlg.h"
 #include "wizard/wizardForm.h"
 
@@ -74,6 +75,16 @@ bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
     installDir = installFolderFor(request.installField);
     {
+        // The run's waits keep the window answering; closing it, or another
+        // click on the buttons, in the middle of a replacement would leave
+        // the files half replaced.
+        struct NotClosable {
+            TForm& form;
+            explicit NotClosable(TForm& f) : form(f) { form.setClosable(false); }
+            ~NotClosable() { form.setClosable(true); }
+            NotClosable(const NotClosable&) = delete;
+            NotClosable& operator=(const NotClosable&) = delete;
+        } duringTheRun(*this);
         FormReporter reporter(Memo2, StatusBar1, logCopy);
         installOutcome = runInstallation(request, reporter);
     }
@@ -81,6 +92,10 @@ bool TmainDlg::installProgram() {
 }
 
 void createWizardForm(int privileges, InstallReporter* logCopy) {
+    // The run waits on this thread: the window goes on answering meanwhile
+    // (Windows calls a window that answers nothing for five seconds "Not
+    // Responding" and offers to end the program mid-replacement).
+    fileRetryPause = waitHandlingMessages;
     Application->CreateForm(mainDlg);
     mainDlg->privileges = privileges;
     mainDlg->logCopy = logCopy;

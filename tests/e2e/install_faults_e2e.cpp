@@ -185,7 +185,8 @@ TEST_F(InstallFaults, AProductFileInUseIsNamedAndEverythingIsPutBack) {
 // The same file held as a virus scanner holds it: for about a second and a
 // half once the run has begun to replace the files (the first earlier file
 // is moved aside). The run waits for it and installs, with no box but the
-// summary.
+// summary. While it waits the window answers, and neither the close box,
+// WM_CLOSE nor Escape ends the run or the program.
 TEST_F(InstallFaults, AProductFileHeldForAMomentIsWaitedFor) {
     HeldFile held(installDir + L"Arvex.exe", 1500);
     ASSERT_TRUE(held.held());
@@ -198,6 +199,14 @@ TEST_F(InstallFaults, AProductFileHeldForAMomentIsWaitedFor) {
         return GetFileAttributesW((installDir + L"tolva.dll.old").c_str()) != INVALID_FILE_ATTRIBUTES ||
                app->currentMessageBox().has_value();
     }));
+    // The file stays held until after the answer, so a window that answers
+    // only once its waits are over answers with the box about the file open.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(app->wizard(), WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer), 0);
+    EXPECT_FALSE(app->currentMessageBox().has_value()) << "answered only after the waits";
+    PostMessageW(app->wizard(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(app->wizard(), WM_CLOSE, 0, 0);
+    wiz::pressKey(*app, VK_ESCAPE);
     held.release();
     auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
     ASSERT_TRUE(summary);

@@ -4,6 +4,9 @@
 // a link to another place. The file behind a link must come out unchanged,
 // and no copy of its bytes may appear; a linked folder level ends the run
 // with 6 before anything is written through it.
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "hostShell.h"
 #include "installRunSupport.h"
 
@@ -80,6 +83,53 @@ std::optional<DWORD> runSilently(const std::wstring& args) {
     if (!app) return std::nullopt;
     return app->waitForExit(120000);
 }
+
+// `folder` made (where it is missing) with the stored rights of `sddl` (a
+// DACL), as a user who owns it may set them.
+bool folderWithStoredRights(const std::wstring& folder, const wchar_t* sddl) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    const bool set = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) &&
+                     SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                                           nullptr) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    return set;
+}
+
+// True when the rights of `path`, as Wine reads them back, let Everyone
+// delete it (Wine may keep them as the Unix mode, which reads back as
+// modify rather than full control).
+bool everyoneMayDelete(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool may = dacl == nullptr;
+    for (DWORD i = 0; dacl && i < dacl->AceCount && !may; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry) || static_cast<ACE_HEADER*>(entry)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        may = IsWellKnownSid(&allowed->SidStart, WinWorldSid) && (allowed->Mask & (DELETE | GENERIC_ALL));
+    }
+    LocalFree(descriptor);
+    return may;
+}
+
+// A log line as the log file holds it: line breaks become blanks.
+std::string logged(const std::wstring& line) {
+    std::wstring oneLine;
+    for (wchar_t c : line)
+        if (c != L'\n') oneLine += c == L'\r' ? L' ' : c;
+    return narrow(oneLine);
+}
+
+const wchar_t kEveryoneFullControl[] = L"D:(A;OICI;FA;;;WD)";
 
 class PlantedLinks : public InstallTest {
 protected:
@@ -177,6 +227,85 @@ TEST_F(PlantedLinks, ALinkedFolderLevelEndsTheRunWith6BeforeAnyWrite) {
         EXPECT_NE(text.find(narrow(L"box (information): " + runMsg(msgInstalledWithErrors))), std::string::npos) << text;
         EXPECT_NE(text.find("exit code 6"), std::string::npos) << text;
     }
+}
+
+// A level of the installation folder whose stored rights let everyone do
+// anything (a folder that a limited user made below the drive's root, and
+// then opened to all): the run names it, writes nothing and ends with 6.
+TEST_F(PlantedLinks, ALevelThatOthersMayChangeEndsTheRunWith6BeforeAnyWrite) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring installDir = wiz::installFolderBelow(field_);
+    const std::wstring log = tree_.path() + L"\\setup.log";
+    const std::wstring rows[] = {field_, field_ + L"\\" + kCompany};
+    for (const std::wstring& level : rows) {
+        SCOPED_TRACE(narrow(level));
+        removeProductTraces();
+        removeTree(field_);
+        CreateDirectoryW(field_.c_str(), nullptr);
+        ASSERT_TRUE(folderWithStoredRights(level, kEveryoneFullControl));
+        ASSERT_TRUE(everyoneMayDelete(level));
+
+        const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 6u);
+        EXPECT_TRUE(listTree(level + L"\\").empty()) << joined(listTree(level + L"\\"));
+        EXPECT_FALSE(exists(installDir));
+        EXPECT_FALSE(exists(folders.documents));
+        EXPECT_FALSE(exists(folders.startMenu));
+        EXPECT_FALSE(exists(folders.desktopLink));
+        const std::string text = readFileBytes(log);
+        EXPECT_NE(text.find(logged(L"box (error): " + runMsg(msgFolderOthersCanChange) + level)), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("exit code 6"), std::string::npos) << text;
+    }
+}
+
+// The wizard names such a level in a box and stays on the options page,
+// where the user may choose another folder, which then installs.
+TEST_F(PlantedLinks, TheWizardNamesALevelThatOthersMayChangeAndTakesAnotherFolder) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring cad = tree_.file(L"icad.exe");
+    removeTree(field_);
+    ASSERT_TRUE(folderWithStoredRights(field_, kEveryoneFullControl));
+    ASSERT_TRUE(everyoneMayDelete(field_));
+    auto app = optionsPage({});
+    ASSERT_TRUE(app);
+    clickInstall(*app, field_, cad);
+    auto box = wiz::expectBox(*app, wiz::kError, runMsg(msgFolderOthersCanChange) + field_);
+    ASSERT_TRUE(box);
+    app->press(*box, wiz::kOK);
+    wiz::expectOptionsPage(*app, 1);
+    EXPECT_FALSE(exists(wiz::installFolderBelow(field_)));
+    EXPECT_FALSE(exists(folders.documents));
+
+    const std::wstring other = tree_.path() + L"\\Other";
+    clickInstall(*app, other, cad);
+    auto summary = wiz::expectBox(*app, wiz::kInformation, runMsg(msgInstalledSuccessfully));
+    ASSERT_TRUE(summary);
+    app->press(*summary, wiz::kOK);
+    expectProductFiles(wiz::installFolderBelow(other), folders.documents);
+    app->click(L"btnOK");  // "finish"
+    EXPECT_TRUE(app->waitForExit());
+}
+
+// The company level of the all-users documents folder, made by a limited
+// user before the first installation and opened to everyone: the run takes
+// it over, says so in its log and installs.
+TEST_F(PlantedLinks, ACompanyFolderPlantedInTheSharedDocumentsIsTakenOver) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring company = wiz::shellFolder(CSIDL_COMMON_DOCUMENTS) + kCompany;
+    const std::wstring log = tree_.path() + L"\\setup.log";
+    ASSERT_TRUE(folderWithStoredRights(company, kEveryoneFullControl));
+    ASSERT_TRUE(everyoneMayDelete(company));
+
+    const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    expectProductFiles(wiz::installFolderBelow(field_), folders.documents);
+    EXPECT_FALSE(everyoneMayDelete(company));
+    const std::string text = readFileBytes(log);
+    EXPECT_NE(text.find(logged(runMsg(msgFolderTakenOver) + company)), std::string::npos) << text;
+    EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {msgFileRemovedAtRestart, L"---> will be removed at the next restart : ", L"---> wird beim n\u00e4chsten Neustart entfernt : "},
         {msgInstallationRunning, L"installing Arvex, please wait ...", L"Arvex wird installiert, bitte warten ..."},
         {msgCannotWriteInto, L"In %s kann nicht geschrieben werden", L"In %s kann nicht geschrieben werden"},
+        {msgFolderOthersCanChange,
+         L"other users of this computer can rename, replace or change this folder, nothing is installed into it, "
+         L"please choose another folder : \r\n",
+         L"Andere Benutzer dieses Computers k\u00f6nnen diesen Ordner umbenennen, ersetzen oder \u00e4ndern, es wird "
+         L"nichts hineininstalliert, bitte einen anderen Ordner w\u00e4hlen : \r\n"},
+        {msgFolderTakenOver, L"folder taken over for the administrators (owner and access rights) : ",
+         L"Ordner f\u00fcr die Administratoren \u00fcbernommen (Besitzer und Zugriffsrechte) : "},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;

@@ -12,6 +12,7 @@
 
 #include "system/Handles.h"
 #include "system/fileRetry.h"
+#include "vcl/Forms.hpp"
 #include "testSupport.h"
 
 namespace {
@@ -190,6 +191,61 @@ TEST_F(FileRetry, ALeftoverGoesNowOrAtTheNextRestart) {
         RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(before.data()),
                        static_cast<DWORD>(before.size() * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+// The wizard's pause, on a thread with a window: a message that another
+// thread sends during the pause is answered during it, not once it is over
+// (a window that answers nothing for five seconds is "Not Responding").
+bool inPause = false;
+bool answeredInPause = false;
+LRESULT CALLBACK answeringWindow(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_APP) {
+        answeredInPause = inPause;
+        return 1;
+    }
+    return DefWindowProcW(window, message, wp, lp);
+}
+
+struct Sending {
+    HWND window;
+    HANDLE started;
+    LRESULT sent = 0;
+};
+DWORD WINAPI sendToTheWindow(void* parameter) {
+    auto* sending = static_cast<Sending*>(parameter);
+    SetEvent(sending->started);
+    DWORD_PTR answer = 0;
+    sending->sent = SendMessageTimeoutW(sending->window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &answer);
+    return 0;
+}
+
+TEST_F(FileRetry, ThePauseKeepsTheWindowsOfItsThreadAnswering) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = answeringWindow;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"fileRetryAnswering";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowW(L"fileRetryAnswering", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    UniqueHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Sending sending{window, started.get()};
+    UniqueHandle sender(CreateThread(nullptr, 0, sendToTheWindow, &sending, 0, nullptr));
+    ASSERT_TRUE(sender.valid());
+    WaitForSingleObject(started.get(), INFINITE);
+    answeredInPause = false;
+    inPause = true;
+    waitHandlingMessages(fileRetryPauses[6]);
+    inPause = false;
+    // A pause that answered nothing leaves the sender waiting for this loop.
+    HANDLE waitedFor = sender.get();
+    while (MsgWaitForMultipleObjects(1, &waitedFor, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    EXPECT_NE(sending.sent, 0);
+    EXPECT_TRUE(answeredInPause);
+    DestroyWindow(window);
 }
 
 }  // namespace

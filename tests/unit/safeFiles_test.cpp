@@ -199,6 +199,12 @@ TEST_F(LinkedLevels, TheFirstLinkedLevelBelowTheTrustedBaseIsNamed) {
         // Nothing exists below a missing level.
         {L"C:\\a\\b\\c\\", L"", {{L"C:\\a", INVALID_FILE_ATTRIBUTES}, {L"C:\\a\\b", kLink}}, L""},
         {L"\\\\server\\share\\a\\b\\", L"", {{L"\\\\server\\share\\a\\b", kLink}}, L"\\\\server\\share\\a\\b"},
+        // The long form of a share: its levels begin below the share too.
+        {L"\\\\?\\UNC\\server\\share\\a\\b\\", L"", {{L"\\\\?\\UNC\\server\\share\\a", kLink}},
+         L"\\\\?\\UNC\\server\\share\\a"},
+        {L"\\\\?\\unc\\server\\share\\a\\b", L"", {{L"\\\\?\\unc\\server\\share\\a\\b", kLink}},
+         L"\\\\?\\unc\\server\\share\\a\\b"},
+        {L"\\\\?\\C:\\a\\b\\", L"", {{L"\\\\?\\C:\\a\\b", kLink}}, L"\\\\?\\C:\\a\\b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(narrow(row.folder) + " below " + narrow(row.base));
@@ -209,6 +215,9 @@ TEST_F(LinkedLevels, TheFirstLinkedLevelBelowTheTrustedBaseIsNamed) {
             EXPECT_NE(asked, L"C:") << "the drive itself";
             EXPECT_NE(asked, L"\\\\server\\share") << "the share itself";
             EXPECT_NE(asked, L"\\\\server") << "the server itself";
+            for (const wchar_t* above : {L"\\\\?\\UNC", L"\\\\?\\UNC\\server", L"\\\\?\\UNC\\server\\share",
+                                         L"\\\\?\\unc", L"\\\\?\\C:"})
+                EXPECT_NE(asked, above) << "above the share or drive";
         }
     }
 }
