@@ -11,6 +11,7 @@
 #include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
+#include "system/desktopShell.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
@@ -266,26 +267,42 @@ struct RegistrySeam : PlayedSeam<WizardPlatform> {
     RegistrySeam() : PlayedSeam(wizardPlatform) { wizardPlatform.readRegistryString = registry::fake; }
 };
 
+namespace registry {
+bool elevated = false;
+bool playedElevated() { return elevated; }
+}  // namespace registry
+
+// Not elevated, the classes root (where the user's own classes win) comes
+// first; elevated, a registration of the user's own is never read, and only
+// the machine's classes name the CAD program for every user of the PC.
 TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasses) {
     const std::wstring hkcr = L"HKCR\\progeCAD.Drawing\\shell\\open\\command";
     const std::wstring hklm = L"HKLM\\SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
     const struct {
         const char* name;
+        bool elevated;
         std::wstring classesRoot, machine, field;
         std::vector<std::wstring> reads;
     } rows[] = {
-        {"classes root wins", L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"", L"C:\\root\\icad.exe",
-         {hkcr}},
-        {"machine when the root has nothing", L"", L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe",
-         {hkcr, hklm}},
-        {"neither", L"", L"", L"", {hkcr, hklm}},
+        {"classes root wins", false, L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"",
+         L"C:\\root\\icad.exe", {hkcr}},
+        {"machine when the root has nothing", false, L"", L"\"C:\\machine\\icad.exe\" \"%1\"",
+         L"C:\\machine\\icad.exe", {hkcr, hklm}},
+        {"neither", false, L"", L"", L"", {hkcr, hklm}},
+        {"elevated: the user's registration is not read", true, L"\"C:\\Users\\u\\evil.exe\" \"%1\"",
+         L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe", {hklm}},
+        {"elevated: only the user's registration means none", true, L"\"C:\\Users\\u\\evil.exe\"", L"", L"",
+         {hklm}},
     };
     RegistrySeam seam;
+    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
+    desktopShellApi.elevated = registry::playedElevated;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         registry::reads.clear();
         registry::classesRoot = row.classesRoot;
         registry::machine = row.machine;
+        registry::elevated = row.elevated;
         TmainDlg form;
         form.findCADProgram();
         EXPECT_EQ(narrow(controls(form).edCADPath->Text()), narrow(row.field));
