@@ -18,6 +18,8 @@
 #include "system/Browser.h"
 #include "system/shellFolders.h"
 #include "system/desktopShell.h"
+#include "vcl/Dialogs.hpp"
+#include "wizard/contactLinks.h"
 #include "playedSeam.h"
 #include "testSupport.h"
 
@@ -102,25 +104,30 @@ TEST_F(DesktopShell, EachKindOfProcessStartsTheProductItsOwnWay) {
     }
 }
 
-// The contact links of an elevated wizard: the browser's program gets the
-// rest of its command line and the address, the mail link goes to the shell
-// as it is; as SYSTEM nothing starts.
-TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardStartThroughTheShell) {
+// The contact links of an elevated wizard: the shell gets the web address
+// itself, whatever the browser command says (its "%1" included), and the
+// mail link as it is; the web link looks nothing up and shows no box; as
+// SYSTEM nothing starts.
+TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardHandTheAddressToTheShell) {
     played.elevated = true;
     startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\" -new-window", L"https://example.test/a");
-    startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\"", L"https://example.test/b");
-    startBrowser(L"C:\\browser.exe -x", L"https://example.test/c");
     startBrowser(L"C:\\Program Files\\Web\\web.EXE %1", L"https://example.test/d");
     openSupportMail();
+    std::vector<std::wstring> boxes;
+    messageDlgHook = [&boxes](const UnicodeString& text, TMsgDlgType, TMsgDlgButtons) {
+        boxes.push_back(text);
+        return static_cast<int>(mrOk);
+    };
+    openWebSite();
+    messageDlgHook = nullptr;
     const std::wstring mail = std::wstring(L"mailto:") + supportMailAddress + L"?subject=" + supportMailSubject;
-    EXPECT_EQ(played.starts,
-              (std::vector<std::wstring>{
-                  L"shell C:\\Program Files\\Browser\\browser.exe | -new-window https://example.test/a |  | 5",
-                  L"shell C:\\Program Files\\Browser\\browser.exe | https://example.test/b |  | 5",
-                  L"shell C:\\browser.exe | -x https://example.test/c |  | 5",
-                  L"shell C:\\Program Files\\Web\\web.EXE | %1 https://example.test/d |  | 5",
-                  L"shell " + mail + L" |  |  | 5",
-              }));
+    EXPECT_EQ(played.starts, (std::vector<std::wstring>{
+                                 L"shell https://example.test/a |  |  | 5",
+                                 L"shell https://example.test/d |  |  | 5",
+                                 L"shell " + mail + L" |  |  | 5",
+                                 L"shell " + std::wstring(webSiteAddress) + L" |  |  | 5",
+                             }));
+    EXPECT_TRUE(boxes.empty());
 
     played = Played{};
     played.elevated = true;
