@@ -129,11 +129,13 @@ UnicodeString logFilePathFor(const CommandLine& command) {
     return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
 }
 
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath) {
-    return L"second" + copySwitches(command, logPath);
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
+                             const UnicodeString& logIdentity) {
+    return L"second" + copySwitches(command, logPath, logIdentity);
 }
 
-UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath) {
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
+                           const UnicodeString& logIdentity) {
     UnicodeString params;
     bool hasLog = false;
     for (const UnicodeString& argument : command.switches) {
@@ -141,6 +143,8 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
         const UnicodeString value = argument.find(L'=') == UnicodeString::npos
                                         ? UnicodeString()
                                         : argument.substr(argument.find(L'=') + 1);
+        // Only this process knows which file it made.
+        if (name == L"logid") continue;
         UnicodeString carried = argument;
         // The elevated copy does not see the user's mapped drives.
         if (name == L"dir" && !value.empty()) carried = withValue(argument, universalPath(fullInstallField(value)));
@@ -152,6 +156,7 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
         params += L" " + quoteArgument(carried);
     }
     if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + universalPath(logPath));
+    if (!logIdentity.empty() && !logPath.empty()) params += L" /LOGID=" + logIdentity;
     return params;
 }
 
@@ -268,7 +273,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
         log.line(L"elevation: already elevated, installing at once");
         return installUnattended(command, start.privileges, log);
     }
-    const UnicodeString params = copyParameters(command, log.path());
+    const UnicodeString params = copyParameters(command, log.path(), log.identity());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
     DWORD copyCode = 0;
     // Its current folder is the program's own, which it may not see as a

@@ -66,13 +66,14 @@ UnicodeString logFilePathFor(const CommandLine& command);
 // The switches of the elevated copy's argument line, each after a blank:
 // every switch as given, each quoted as one argument, except that /DIR, /CAD
 // and /LOG carry full paths (the copy runs in the program's own folder) and
-// /LOG is added with `logPath` when it was not given.
-UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath);
-// The elevated copy's argument line: "second", then every switch as given,
-// each quoted as one argument, except that /DIR, /CAD and /LOG carry full
-// paths (the copy runs in the program's own folder) and /LOG is added with
-// `logPath` when it was not given.
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath);
+// /LOG is added with `logPath` when it was not given. /LOGID is never carried
+// as given: with `logIdentity` (the identity of the log file that this
+// process made) it is added last, and the copy writes on in that file only.
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
+                           const UnicodeString& logIdentity = UnicodeString());
+// The elevated copy's argument line: "second", then copySwitches.
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
+                             const UnicodeString& logIdentity = UnicodeString());
 
 // The whole unattended process from the running-program guard on: decides
 // the privilege value (elevated copy, already elevated, limited token with
