@@ -226,7 +226,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         LogReporter reporter(log);
         outcome = runInstallationInto(folders, request, reporter);
     }
-    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + stringRes[msgNotInstalled]);
+    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + notInstalledText(outcome));
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";

@@ -66,6 +66,12 @@ enum TMessage : int {
     // A settings or record file that Windows refuses to write; "%s" stands
     // for its path. German in both tables: the text has always been shown so.
     msgCannotWriteInto = 51,
+    // In place of msgRestartAsAdministrator after a path in the documents,
+    // shared documents or desktop folder that a run with administrator
+    // rights could not make or write.
+    msgBlockedBySecuritySoftware = 52,
+    // In place of msgNotInstalled when that was what stopped the run.
+    msgNotInstalledBlocked = 53,
     // The words of the library's message boxes, English in both tables.
     msgDialogOk = 1001,
     msgDialogCancel = 1002,

@@ -83,7 +83,7 @@ void TmainDlg::btnOKClick(TObject*) {
         }
         disableOptions();
         if (!installProgram()) {
-            if (rightsLikelyCause(installOutcome)) MessageDlg(stringRes[msgNotInstalled], mtError, mbOK, 0);
+            if (rightsLikelyCause(installOutcome)) MessageDlg(notInstalledText(installOutcome), mtError, mbOK, 0);
             // The loop ends once this handler returns; the form still
             // finishes its step first.
             Application->Terminate();

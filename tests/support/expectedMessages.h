@@ -103,6 +103,24 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
         {msgFileRemovedAtRestart, L"---> will be removed at the next restart : ", L"---> wird beim n\u00e4chsten Neustart entfernt : "},
         {msgInstallationRunning, L"installing Arvex, please wait ...", L"Arvex wird installiert, bitte warten ..."},
         {msgCannotWriteInto, L"In %s kann nicht geschrieben werden", L"In %s kann nicht geschrieben werden"},
+        {msgBlockedBySecuritySoftware,
+         L"\r\naccess denied although the installer runs with administrator privileges : security "
+         L"software such as controlled folder access (Windows Security, ransomware protection) may be "
+         L"blocking the installer, please allow arvexInst.exe there and run the installation again !",
+         L"\r\nZugriff verweigert, obwohl das Installationsprogramm mit Administrator - Rechten "
+         L"l\u00e4uft : Sicherheitssoftware wie der \u00fcberwachte Ordnerzugriff (Windows-Sicherheit, "
+         L"Ransomware-Schutz) blockiert m\u00f6glicherweise das Installationsprogramm, bitte lassen Sie "
+         L"arvexInst.exe dort zu und starten Sie die Installation erneut !"},
+        {msgNotInstalledBlocked,
+         L"unable to install Arvex software, writing into the documents or desktop folder was denied "
+         L"although the installer runs with administrator privileges.\r\nSecurity software such as "
+         L"controlled folder access (Windows Security, ransomware protection) may be blocking the "
+         L"installer, please allow arvexInst.exe there and restart the installer !",
+         L"Die Arvex Software kann nicht installiert werden, das Schreiben in den Dokumente- oder "
+         L"Desktop-Ordner wurde verweigert, obwohl das Installationsprogramm mit Administrator - Rechten "
+         L"l\u00e4uft.\r\nSicherheitssoftware wie der \u00fcberwachte Ordnerzugriff (Windows-Sicherheit, "
+         L"Ransomware-Schutz) blockiert m\u00f6glicherweise das Installationsprogramm, bitte lassen Sie "
+         L"arvexInst.exe dort zu und starten Sie das Installationsprogramm erneut !"},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;

@@ -23,6 +23,8 @@ std::vector<int> expectedNumbers() {
     for (int n = msgRetryOrCancel; n <= msgFileRemovedAtRestart; ++n) numbers.push_back(n);  // a file in use, and files left over
     numbers.push_back(msgInstallationRunning);
     numbers.push_back(msgCannotWriteInto);
+    numbers.push_back(msgBlockedBySecuritySoftware);
+    numbers.push_back(msgNotInstalledBlocked);
     for (int n = msgDialogOk; n <= msgDialogRetry; ++n) numbers.push_back(n);
     for (int n = msgDialogWarning; n <= msgDialogHint; ++n) numbers.push_back(n);
     return numbers;
@@ -73,11 +75,11 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
 }
 
 // Every text from msgInstallIntoLabel to msgPathNotInCodePage and from
-// msgFolderIsLink to msgCannotWriteInto, blanks, line breaks and
+// msgFolderIsLink to msgNotInstalledBlocked, blanks, line breaks and
 // umlauts included: callers concatenate them with paths and numbers without
 // separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 48u);
+    ASSERT_EQ(expectedMessages().size(), 50u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -115,7 +117,7 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
 
 TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 62u);
+    ASSERT_EQ(expected.size(), 64u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);
