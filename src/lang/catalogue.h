@@ -72,6 +72,10 @@ enum TMessage : int {
     msgBlockedBySecuritySoftware = 52,
     // In place of msgNotInstalled when that was what stopped the run.
     msgNotInstalledBlocked = 53,
+    // Why the wizard offers "install for all users" only, and why an
+    // unattended /CURRENTUSER installs nothing: the process runs as another
+    // account than the desktop's user.
+    msgAllUsersOnly = 54,
     // The words of the library's message boxes, English in both tables.
     msgDialogOk = 1001,
     msgDialogCancel = 1002,

@@ -121,6 +121,16 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
          L"l\u00e4uft.\r\nSicherheitssoftware wie der \u00fcberwachte Ordnerzugriff (Windows-Sicherheit, "
          L"Ransomware-Schutz) blockiert m\u00f6glicherweise das Installationsprogramm, bitte lassen Sie "
          L"arvexInst.exe dort zu und starten Sie das Installationsprogramm erneut !"},
+        {msgAllUsersOnly,
+         L"the installer runs as another user account than the user signed in to this desktop (\"run as "
+         L"administrator\" with other credentials, or Windows administrator protection), so Arvex can "
+         L"only be installed for all users : for the current user, its files and shortcuts would go to "
+         L"the documents, start menu and desktop of the other account.",
+         L"Das Installationsprogramm l\u00e4uft unter einem anderen Benutzerkonto als der an diesem "
+         L"Desktop angemeldete Benutzer (\"Als Administrator ausf\u00fchren\" mit anderen Anmeldedaten "
+         L"oder der Administratorschutz von Windows), deshalb kann Arvex nur f\u00fcr alle Benutzer "
+         L"installiert werden : f\u00fcr den aktuellen Benutzer k\u00e4men die Dateien und "
+         L"Verkn\u00fcpfungen in die Dokumente, das Startmen\u00fc und den Desktop des anderen Kontos."},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;

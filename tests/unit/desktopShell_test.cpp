@@ -12,6 +12,7 @@
 
 #include "app/commandLine.h"
 #include "app/unattended.h"
+#include "lang/catalogue.h"
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
 #include "lang/languageTables.h"
@@ -29,6 +30,7 @@ struct Played {
     bool elevated = false;
     bool system = false;
     DesktopShellRights shell = DesktopShellRights::limited;
+    DesktopAccount account = DesktopAccount::same;
     bool shellTakes = true;
     std::vector<std::wstring> starts;  // "shell <file> | <parameters> | <folder> | <show>" or "direct <app>"
 };
@@ -37,6 +39,7 @@ Played played;
 bool playedElevated() { return played.elevated; }
 bool playedSystem() { return played.system; }
 DesktopShellRights playedShellRights() { return played.shell; }
+DesktopAccount playedShellAccount() { return played.account; }
 bool playedShellStart(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                       int show) {
     played.starts.push_back(L"shell " + std::wstring(file) + L" | " + std::wstring(parameters) + L" | " +
@@ -57,6 +60,7 @@ const DesktopShellApi kPlayedShell = {
     .shellRights = playedShellRights,
     .shellStart = playedShellStart,
     .directStart = playedDirectStart,
+    .shellAccount = playedShellAccount,
 };
 
 class DesktopShell : public ::testing::Test {
@@ -176,6 +180,62 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
         if (row.shell) expected.push_back(L"shell " + product + L" |  | " + field + L"\\Pelko IT Solutions LTD\\Arvex | 1");
         if (row.direct) expected.push_back(L"direct " + product);
         EXPECT_EQ(played.starts, expected);
+        removeTree(field);
+    }
+    removeTree(root);
+}
+
+// Unattended with administrator rights as another account than the
+// desktop's user: /CURRENTUSER installs nothing and ends with 12, saying why
+// (its folders would be the other account's); without it the run installs
+// for all users, whatever the default would have been.
+TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
+    fillStringResFor(0x0409);
+    const std::wstring root = freshTempDir(L"other-account");
+    shellRoot = root;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, shellFolder);
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP, CSIDL_COMMON_DOCUMENTS, CSIDL_COMMON_PROGRAMS,
+                      CSIDL_COMMON_DESKTOPDIRECTORY})
+        CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
+    const struct {
+        const char* what;
+        DesktopAccount account;
+        const wchar_t* choice;
+        int code;
+        const char* logged;
+        int documents;  // where the documents went; 0: nowhere
+    } rows[] = {
+        {"another account, /CURRENTUSER", DesktopAccount::other, L"/CURRENTUSER", 12,
+         "/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed", 0},
+        {"unreadable, /CURRENTUSER", DesktopAccount::unreadable, L"/CURRENTUSER", 12,
+         "/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed", 0},
+        {"another account, no choice", DesktopAccount::other, L"", 0, "options: all users", CSIDL_COMMON_DOCUMENTS},
+        {"the desktop's user, /CURRENTUSER", DesktopAccount::same, L"/CURRENTUSER", 0, "options: current user",
+         CSIDL_PERSONAL},
+        {"no desktop shell (SYSTEM), /CURRENTUSER", DesktopAccount::none, L"/CURRENTUSER", 0, "options: current user",
+         CSIDL_PERSONAL},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        played = Played{};
+        played.elevated = true;
+        played.account = row.account;
+        const std::wstring field = root + L"target", logPath = root + L"other.log";
+        std::vector<UnicodeString> words = {L"/S", L"/NODESKTOPICON", L"/NOSTARTMENU", L"/DIR=" + field};
+        if (*row.choice) words.push_back(row.choice);
+        TLogFile log;
+        ASSERT_TRUE(log.start(logPath, false));
+        EXPECT_EQ(installUnattended(parseCommandLine(words), 1, log), row.code);
+        const std::string logged = readFileBytes(logPath);
+        EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(narrow(stringRes[msgAllUsersOnly])) != std::string::npos, row.code == 12) << logged;
+        for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
+            const std::wstring documents = std::wstring(shellFolder(csidl)) + L"Pelko IT Solutions LTD";
+            EXPECT_EQ(GetFileAttributesW(documents.c_str()) != INVALID_FILE_ATTRIBUTES, csidl == row.documents)
+                << csidl;
+            removeTree(documents);
+        }
+        EXPECT_EQ(GetFileAttributesW(field.c_str()) != INVALID_FILE_ATTRIBUTES, row.code == 0);
         removeTree(field);
     }
     removeTree(root);
