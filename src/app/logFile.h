@@ -17,7 +17,9 @@ public:
     // one name whose identity() is `firstRunFile`. A file of another
     // identity, or none handed over, is not the first run's: a new file
     // replaces it as without `append`. False when the file cannot be made;
-    // the run goes on and later lines are tried again. A log whose folder
+    // the run goes on and each later line tries to make it again (as a new
+    // file only: a file that someone put there meanwhile is never written
+    // on). A log whose folder
     // has a level that is a link (a junction, a symbolic link) gets no line
     // at all, nor does a file that is a link or has a second name.
     bool start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile = UnicodeString());
