@@ -171,8 +171,6 @@ DesktopShellApi desktopShellApi = realDesktopShellApi;
 bool processIsElevated() { return desktopShellApi.elevated(); }
 bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
 
-DesktopAccount desktopAccount() { return desktopShellApi.shellAccount(); }
-
 bool desktopUserIsAnotherAccount() {
     const DesktopAccount account = desktopShellApi.shellAccount();
     traceLog(L"desktopUserIsAnotherAccount():" + UnicodeString(account == DesktopAccount::same    ? L"same"

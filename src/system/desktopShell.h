@@ -41,7 +41,6 @@ enum class DesktopAccount {
     unreadable,  // its account cannot be read: as good as another
     none,        // no desktop shell (a service's session, SYSTEM's deployment)
 };
-DesktopAccount desktopAccount();
 
 // True when the person at the keyboard is not this process's account, or
 // may not be (other or unreadable): "the current user" of this process would
