@@ -49,6 +49,10 @@ foreach(src ${UNIT_TESTS})
   if(name STREQUAL browser_test)
     # Its cases change the machine-wide classes (".html"): never two at once.
     arvex_discover(${name} RESOURCE_LOCK classes-root)
+  elseif(name MATCHES "^(desktopShell|elevation|setupGuard)_test$")
+    # Their cases run installations or take the guard against a second
+    # setup, one mutex for the whole machine: never two at once.
+    arvex_discover(${name} RESOURCE_LOCK setup-guard)
   else()
     arvex_discover(${name})
   endif()
@@ -107,7 +111,9 @@ set(ARVEX_SHIPPED_contact_links_lang_e2e "*")
 set(ARVEX_SHIPPED_unattended_e2e "Unattended.SwitchesInAnyCaseReachTheFilesTheShortcutsAndTheRecord:\
 Unattended.TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode:Unattended.RefusalsEndWithTheirCodeAndNoWindow:\
 Unattended.DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWindow:\
-Unattended.ACadRegistrationThatIsNotTextCountsAsNoneAndTheRunInstalls")
+Unattended.ACadRegistrationThatIsNotTextCountsAsNoneAndTheRunInstalls:\
+Unattended.CurrentUserFromALimitedTokenInstallsWithoutTheElevatedCopy:\
+Unattended.TheCopyStartsANewLogWhereTheFileIsNotTheFirstRunsOwn")
 set(ARVEX_SHIPPED_install_faults_e2e "InstallFaults.AProductFileInUseIsNamedAndEverythingIsPutBack:\
 InstallFaults.AProductFileHeldForAMomentIsWaitedFor:InstallFaults.RetryAfterTheProgramLetsGoInstalls")
 set(ARVEX_SHIPPED_planted_links_e2e "*")

@@ -118,7 +118,7 @@ int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) 
         // Without switches the copy's argument line is the five default
         // words; switches (the log file) follow them.
         const UnicodeString switches =
-            command.switches.empty() ? UnicodeString() : L"environ" + copySwitches(command, log.path());
+            command.switches.empty() ? UnicodeString() : L"environ" + copySwitches(command, log.path(), log.identity());
         log.line(L"elevation: administrator, starting the elevated copy");
         // By its network name where it lies on a mapped drive: the
         // elevated copy does not see the user's drive letters.
@@ -168,7 +168,7 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
 
     // A log that cannot be written never stops the setup.
     TLogFile log;
-    log.start(logFilePathFor(command), command.second);
+    log.start(logFilePathFor(command), command.second, command.logId);
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     BoxLog boxes(log.active() || command.unattended ? &log : nullptr, command.unattended);

@@ -65,6 +65,8 @@ CommandLine parseCommandLine(const std::vector<UnicodeString>& arguments) {
         } else if (name == L"log" && hasValue && !value.empty()) {
             c.hasLog = true;
             c.logFile = value;
+        } else if (name == L"logid" && hasValue && !value.empty()) {
+            c.logId = value;
         } else if (hasValue) {
             known = false;
         } else if (name == L"s" || name == L"silent" || name == L"verysilent") {

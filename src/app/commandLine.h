@@ -34,6 +34,9 @@ struct CommandLine {
     bool launch = false;
     bool hasLog = false;
     UnicodeString logFile;     // /LOG=
+    // /LOGID=: which file the first process made for the log (its
+    // fileIdentity), on the elevated copy's argument line only.
+    UnicodeString logId;
     // The first argument that is not a known switch (empty when all are):
     // any argument that begins with '/' or '-' and is not one of the above,
     // a switch that needs a value and has none, or one that takes none and

@@ -26,7 +26,18 @@ UnicodeString logLineText(const UnicodeString& text) {
     return out;
 }
 
-bool TLogFile::start(const UnicodeString& path, bool append) {
+UnicodeString fileIdentity(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file, &info)) return UnicodeString();
+    wchar_t text[32];
+    _snwprintf(text, 32, L"%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+               static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    return text;
+}
+
+UnicodeString TLogFile::identity() const { return fileIdentity(file_.get()); }
+
+bool TLogFile::start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile) {
     path_ = path;
     failed_ = false;
     linked_ = false;
@@ -39,18 +50,31 @@ bool TLogFile::start(const UnicodeString& path, bool append) {
         failed_ = true;
         return false;
     }
-    if (!append) {
-        // Whatever has the name is removed, and the log is a new file of the
-        // run's own: a name planted there never takes the lines elsewhere.
-        file_ = createFreshFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
-        if (!file_ || !writeMark()) {
-            file_.reset();
-            failed_ = true;
-            return false;
+    if (append && !firstRunFile.empty()) {
+        // Only the very file that the first process made: whatever else has
+        // the name now (a file that the limited first run could not replace,
+        // one put there after it) never gets the elevated copy's lines.
+        file_ = openPlainFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (file_ && lstrcmpiW(fileIdentity(file_.get()).c_str(), firstRunFile.c_str()) == 0) {
+            if (writeMark()) return true;
         }
-        return true;
+        file_.reset();
     }
-    openForAppending();
+    if (!createFresh()) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool TLogFile::createFresh() {
+    // Whatever has the name is removed, and the log is a new file of the
+    // run's own: a name planted there never takes the lines elsewhere.
+    file_ = createFreshFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+    if (!file_ || !writeMark()) {
+        file_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -64,16 +88,12 @@ void TLogFile::line(const UnicodeString& text) {
     if (!write(stamp + logLineText(text) + L"\r\n")) failed_ = true;
 }
 
-bool TLogFile::openForAppending() {
+bool TLogFile::createMissing() {
     // Append access only, and shared: the first process and its elevated
     // copy both hold the file, and each line lands at its end whoever wrote
-    // last; a reader may watch it meanwhile. The first process's file is
-    // written on only while it is a plain file of one name; a missing one is
-    // made new.
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    file_ = openPlainFile(path_, FILE_APPEND_DATA, share);
-    if (!file_ && GetLastError() == ERROR_FILE_NOT_FOUND)
-        file_ = createNewFile(path_, FILE_APPEND_DATA, share, FILE_ATTRIBUTE_NORMAL);
+    // last; a reader may watch it meanwhile. Made only where the name is
+    // free: a file that someone put there since is not this run's.
+    file_ = createNewFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
     if (!file_) return false;
     if (!writeMark()) {
         file_.reset();
@@ -93,7 +113,7 @@ bool TLogFile::writeMark() {
 
 bool TLogFile::write(const UnicodeString& text) {
     // A file that could not be opened is tried again for each line.
-    if (linked_ || (!file_ && !openForAppending())) return false;
+    if (linked_ || (!file_ && !createMissing())) return false;
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string utf8(static_cast<size_t>(n), '\0');

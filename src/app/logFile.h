@@ -14,11 +14,18 @@ public:
     // the name is removed first), or, with `append`, the end of the one the
     // first process of this run began (the elevated copy writes on where the
     // process that started it left off), as long as that is a plain file of
-    // one name. False when the file cannot be made; the run goes on and later
-    // lines are tried again. A log whose folder has a level that is a link
-    // (a junction, a symbolic link) gets no line at all, nor does a file that
-    // is a link or has a second name.
-    bool start(const UnicodeString& path, bool append);
+    // one name whose identity() is `firstRunFile`. A file of another
+    // identity, or none handed over, is not the first run's: a new file
+    // replaces it as without `append`. False when the file cannot be made;
+    // the run goes on and each later line tries to make it again (as a new
+    // file only: a file that someone put there meanwhile is never written
+    // on). A log whose folder
+    // has a level that is a link (a junction, a symbolic link) gets no line
+    // at all, nor does a file that is a link or has a second name.
+    bool start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile = UnicodeString());
+    // The open log file's identity (fileIdentity), for the elevated copy's
+    // argument line; empty while no file is open.
+    UnicodeString identity() const;
     // One line: "YYYY-MM-DD hh:mm:ss.mmm  text". Line breaks inside the
     // text become single blanks, so that every event stays one line.
     void line(const UnicodeString& text);
@@ -29,7 +36,8 @@ public:
 
 private:
     bool write(const UnicodeString& text);
-    bool openForAppending();
+    bool createFresh();
+    bool createMissing();
     bool writeMark();
     UnicodeString path_;
     // A level of the log's folder is a link: nothing is written.
@@ -39,6 +47,11 @@ private:
     UniqueFileHandle file_;
     bool failed_ = false;
 };
+
+// Which file an open handle is, whatever its name: the volume's serial
+// number and the file's index on it, as "VVVVVVVV-IIIIIIIIIIIIIIII" in hex
+// capitals; empty when the platform cannot tell.
+UnicodeString fileIdentity(HANDLE file);
 
 // One event as its log line tells it, without the time stamp.
 UnicodeString logLineText(const UnicodeString& text);

@@ -9,6 +9,7 @@
 #include "system/ComHolders.h"
 #include "system/startProgram.h"
 #include "system/elevation.h"
+#include "system/accessRights.h"
 #include "system/accountControl.h"
 #include "system/desktopShell.h"
 #include "system/networkPath.h"
@@ -67,7 +68,13 @@ Elevation probeElevation() {
     return e;
 }
 
-StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)()) {
+bool currentUserFolderNeedsNoAdministrator(const CommandLine& command) {
+    const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(0);
+    return processMayMakeFolder(installFolderFor(fullInstallField(field)));
+}
+
+StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)(),
+                          bool (*unelevatedMayInstall)(const CommandLine&)) {
     StartDecision d;
     d.versionCode = versionCode;
     d.relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
@@ -78,6 +85,11 @@ StartDecision decideStart(const CommandLine& command, int versionCode, Elevation
     }
     d.elevation = probe();
     d.relaunch = d.relaunchBranch && d.elevation.administrator && (!command.unattended || d.elevation.limited);
+    if (d.relaunch && command.unattended && command.allUsers == 0 && unelevatedMayInstall(command)) {
+        d.relaunch = false;
+        d.currentUserHere = true;
+        return d;  // privilege value 0: the limited token's own
+    }
     d.privileges = d.elevation.administrator && !d.relaunch ? 1 : 0;
     return d;
 }
@@ -130,11 +142,13 @@ UnicodeString logFilePathFor(const CommandLine& command) {
     return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
 }
 
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath) {
-    return L"second" + copySwitches(command, logPath);
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
+                             const UnicodeString& logIdentity) {
+    return L"second" + copySwitches(command, logPath, logIdentity);
 }
 
-UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath) {
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
+                           const UnicodeString& logIdentity) {
     UnicodeString params;
     bool hasLog = false;
     for (const UnicodeString& argument : command.switches) {
@@ -142,6 +156,8 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
         const UnicodeString value = argument.find(L'=') == UnicodeString::npos
                                         ? UnicodeString()
                                         : argument.substr(argument.find(L'=') + 1);
+        // Only this process knows which file it made.
+        if (name == L"logid") continue;
         UnicodeString carried = argument;
         // The elevated copy does not see the user's mapped drives.
         if (name == L"dir" && !value.empty()) carried = withValue(argument, universalPath(fullInstallField(value)));
@@ -153,6 +169,7 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
         params += L" " + quoteArgument(carried);
     }
     if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + universalPath(logPath));
+    if (!logIdentity.empty() && !logPath.empty()) params += L" /LOGID=" + logIdentity;
     return params;
 }
 
@@ -177,6 +194,14 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         return exitAlreadyRunning;
     }
     log.line(L"privilege value " + IntToStr(privileges));
+    // With administrator rights as another account than the desktop's user,
+    // "the current user" would be that other account: all users only.
+    const bool allUsersOnly = privileges == 1 && desktopUserIsAnotherAccount();
+    if (allUsersOnly && command.allUsers == 0) {
+        log.line(L"box (error): " + stringRes[msgAllUsersOnly]);
+        log.line(L"/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed");
+        return exitCurrentUserNotPossible;
+    }
     // Every special-folder query and every link enters and leaves COM on its
     // own; with this apartment held for the run they find it open instead of
     // setting one up and tearing it down each time.
@@ -193,7 +218,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     request.installField = fullInstallField(field);
     request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
     // The wizard offers the all-users box only with administrator rights.
-    request.allUsersBox = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
+    request.allUsersBox = allUsersOnly || (command.allUsers == -1 ? privileges == 1 : command.allUsers == 1);
     request.desktopIcon = !command.noDesktopIcon;
     request.startMenuItems = !command.noStartMenu;
     request.startAfterInstall = command.launch;
@@ -227,7 +252,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         LogReporter reporter(log);
         outcome = runInstallationInto(folders, request, reporter);
     }
-    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + stringRes[msgNotInstalled]);
+    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + notInstalledText(outcome));
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";
@@ -270,11 +295,16 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
         log.line(L"elevation: not an administrator, installing for the current user");
         return installUnattended(command, start.privileges, log);
     }
+    if (start.currentUserHere) {
+        log.line(L"elevation: limited administrator token, /CURRENTUSER into a folder that it may make: "
+                 L"installing in this process, without the elevated copy");
+        return installUnattended(command, start.privileges, log);
+    }
     if (!start.relaunch) {
         log.line(L"elevation: already elevated, installing at once");
         return installUnattended(command, start.privileges, log);
     }
-    const UnicodeString params = copyParameters(command, log.path());
+    const UnicodeString params = copyParameters(command, log.path(), log.identity());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
     DWORD copyCode = 0;
     // Its current folder is the program's own, which it may not see as a

@@ -21,6 +21,7 @@ enum TExitCode : int {
     exitAllUsersNotPossible = 9,  // /ALLUSERS without administrator rights, or their elevation failed
     exitUnexpectedError = 10,  // an exception reached the top; its text is in the log
     exitDllRedirection = 11,      // "arvexInst.exe.local" beside the program
+    exitCurrentUserNotPossible = 12,  // /CURRENTUSER as another account than the desktop's user
     exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
 };
 
@@ -36,6 +37,11 @@ struct Elevation {
 };
 Elevation probeElevation();
 
+// True when this process's token may make and write the installation folder
+// of an unattended current-user run (/DIR, else the wizard's default for a
+// user without administrator rights): processMayMakeFolder.
+bool currentUserFolderNeedsNoAdministrator(const CommandLine& command);
+
 // How this process starts, for the wizard and the unattended run alike.
 struct StartDecision {
     int versionCode = 0;
@@ -43,15 +49,22 @@ struct StartDecision {
     bool elevatedCopy = false;    // that branch and the first word "second": the copy, not probed
     Elevation elevation;          // the probe's answer (not asked for the elevated copy)
     bool relaunch = false;        // start the elevated copy
+    // Unattended /CURRENTUSER from a limited token into an installation
+    // folder that this token may make: installed here, without the copy.
+    bool currentUserHere = false;
     int privileges = 0;           // the privilege value when this process installs itself
 };
 
 // Decides probe, relaunch and privilege value. Interactively every
 // administrator on the relaunch branch hands over to the elevated copy, as it
 // always did; unattended only a limited token does (an elevated one installs
-// at once). The copy, the elevated and the pre-UAC administrator get 1, all
-// others 0 (also when the relaunch then fails). `probe` is asked at most once.
-StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)() = probeElevation);
+// at once), and not for /CURRENTUSER where `unelevatedMayInstall` says that
+// this token may make the installation folder (the copy could run as
+// another account, whose folders are not the user's). The copy, the
+// elevated and the pre-UAC administrator get 1, all others 0 (also when the
+// relaunch then fails). `probe` is asked at most once.
+StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)() = probeElevation,
+                          bool (*unelevatedMayInstall)(const CommandLine&) = currentUserFolderNeedsNoAdministrator);
 
 // "Windows version code <n>: " and the branch, as the log's start-up line.
 UnicodeString startBranchLine(const StartDecision& start);
@@ -66,13 +79,14 @@ UnicodeString logFilePathFor(const CommandLine& command);
 // The switches of the elevated copy's argument line, each after a blank:
 // every switch as given, each quoted as one argument, except that /DIR, /CAD
 // and /LOG carry full paths (the copy runs in the program's own folder) and
-// /LOG is added with `logPath` when it was not given.
-UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath);
-// The elevated copy's argument line: "second", then every switch as given,
-// each quoted as one argument, except that /DIR, /CAD and /LOG carry full
-// paths (the copy runs in the program's own folder) and /LOG is added with
-// `logPath` when it was not given.
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath);
+// /LOG is added with `logPath` when it was not given. /LOGID is never carried
+// as given: with `logIdentity` (the identity of the log file that this
+// process made) it is added last, and the copy writes on in that file only.
+UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
+                           const UnicodeString& logIdentity = UnicodeString());
+// The elevated copy's argument line: "second", then copySwitches.
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
+                             const UnicodeString& logIdentity = UnicodeString());
 
 // The whole unattended process from the running-program guard on: decides
 // the privilege value (elevated copy, already elevated, limited token with

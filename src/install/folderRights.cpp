@@ -7,9 +7,7 @@
 #include "system/accessRights.h"
 #include "vcl/SysUtils.hpp"
 
-namespace {
-
-bool startsWithFolder(const UnicodeString& path, UnicodeString folder) {
+bool insideFolder(const UnicodeString& path, UnicodeString folder) {
     // A lone backslash is the shell's "no such folder".
     if (folder.empty() || folder == L"\\") return false;
     folder = IncludeTrailingPathDelimiter(folder);
@@ -17,16 +15,14 @@ bool startsWithFolder(const UnicodeString& path, UnicodeString folder) {
     return full.size() >= folder.size() && lstrcmpiW(full.substr(0, folder.size()).c_str(), folder.c_str()) == 0;
 }
 
-}  // namespace
-
 bool insideProgramFiles(const UnicodeString& folder) {
     // A 32-bit program on 64-bit Windows is told "Program Files (x86)"; the
     // 64-bit folder is only in the environment.
     wchar_t native[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
-    return startsWithFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILES)) ||
-           startsWithFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILESX86)) ||
-           (n > 0 && n < MAX_PATH && startsWithFolder(folder, UnicodeString(native, n)));
+    return insideFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILES)) ||
+           insideFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILESX86)) ||
+           (n > 0 && n < MAX_PATH && insideFolder(folder, UnicodeString(native, n)));
 }
 
 bool protectedByWindows(const UnicodeString& folder) {

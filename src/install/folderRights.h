@@ -7,6 +7,10 @@
 
 #include "install/installRun.h"
 
+// True when `path` is `folder` or lies below it; never for an empty folder or
+// the shell's lone backslash for "no such folder".
+bool insideFolder(const UnicodeString& path, UnicodeString folder);
+
 // True when `folder` (a full path) lies in a program-files folder of this
 // Windows (the 32-bit one, and the 64-bit one beside it), whose own rights
 // the run's folders inherit as every installed program's do.

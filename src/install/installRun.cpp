@@ -120,21 +120,42 @@ InstallFolders installFoldersFor(const InstallRequest& request) {
     return f;
 }
 
-bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter, const std::wstring& rights) {
+bool inGuardedFolder(const UnicodeString& path) {
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY})
+        if (insideFolder(path, installSpecialFolder(csidl))) return true;
+    return false;
+}
+
+UnicodeString WriteAdvice::after(const UnicodeString& path, DWORD error) {
+    // Controlled folder access denies the write to an elevated program and
+    // to SYSTEM alike; the way out is its list of allowed programs.
+    if (administrator && error == ERROR_ACCESS_DENIED && inGuardedFolder(path)) {
+        blocked = true;
+        return stringRes[msgBlockedBySecuritySoftware];
+    }
+    return stringRes[msgRestartAsAdministrator];
+}
+
+bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter, const std::wstring& rights,
+                       WriteAdvice* advice) {
     if (path.empty()) return false;
     if (rights.empty() ? ForceDirectories(path) : createFolderLevels(path, rights)) return true;
-    reporter.error(stringRes[msgFolderNotCreated] + path + stringRes[msgRestartAsAdministrator]);
+    const DWORD error = GetLastError();
+    reporter.error(stringRes[msgFolderNotCreated] + path +
+                   (advice ? advice->after(path, error) : stringRes[msgRestartAsAdministrator]));
     return false;
 }
 
 bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
-                          const UnicodeString& inflated, InstallReporter& reporter) {
+                          const UnicodeString& inflated, InstallReporter& reporter, WriteAdvice* advice) {
     reporter.logLine(stringRes[msgCreatingFile] + ChangeFileExt(tempPath, L""));
     if (zlib.inflateBufferToFile(data, size, tempPath, inflated) == Z_OK) {
         reporter.logLine(stringRes[msgFileOk]);
         return true;
     }
-    reporter.logLine(stringRes[msgFileNotCreated] + tempPath + stringRes[msgRestartAsAdministrator]);
+    const DWORD error = GetLastError();
+    reporter.logLine(stringRes[msgFileNotCreated] + tempPath +
+                     (advice ? advice->after(tempPath, error) : stringRes[msgRestartAsAdministrator]));
     return false;
 }
 
@@ -178,6 +199,10 @@ bool rightsLikelyCause(const InstallOutcome& o) {
     return !(o.result == InstallResult::rolledBack && o.fileInUse);
 }
 
+UnicodeString notInstalledText(const InstallOutcome& o) {
+    return stringRes[o.blockedInGuardedFolder ? msgNotInstalledBlocked : msgNotInstalled];
+}
+
 InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
     return runInstallationInto(installFoldersFor(request), request, reporter);
 }
@@ -194,6 +219,7 @@ struct Run {
     // The folders this run makes: a run that installs nothing removes those
     // that it leaves empty.
     std::vector<UnicodeString> madeFolders;
+    WriteAdvice advice;
 };
 
 // A run that must write nothing: the reason logged and shown, one failure.
@@ -261,7 +287,7 @@ void makeFolders(Run& run) {
             // The installation folder's own levels, where the caller has
             // not made them yet, take their rights here.
             const std::wstring rights = &folder == &folders[0] ? installFolderRights(f) : std::wstring();
-            if (!makeInstallFolder(folder.path, run.reporter, rights)) ++run.outcome.failures;
+            if (!makeInstallFolder(folder.path, run.reporter, rights, &run.advice)) ++run.outcome.failures;
         }
     }
 }
@@ -302,7 +328,8 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
             // that differs is kept beside it.
             replacement.add(target, e.target == TPayloadTarget::documentsFolder);
         }
-        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter)) {
+        if (noFolder ||
+            !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter, &run.advice)) {
             if (!noFolder) DeleteFileW(tempPath);
             ++run.outcome.failures;
             return false;
@@ -384,14 +411,15 @@ void writeRecord(Run& run) {
 
 InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
                                    InstallReporter& reporter) {
-    Run run{f, request, reporter, InstallOutcome(), {}};
+    Run run{f, request, reporter, InstallOutcome(), {}, WriteAdvice()};
+    run.advice.administrator = request.privileges == 1;
     run.outcome.installDir = f.installDir;
     reporter.clearLog();
     if (checkPayload(run) && checkFolderLinks(run) && takeOverDocumentsLevels(run)) {
         // Before anything is written: what a run that was cut short left.
         repairInterruptedRun(f, reporter);
         makeFolders(run);
-        TFileReplacement replacement(reporter);
+        TFileReplacement replacement(reporter, &run.advice);
         clearLeftovers(f);
         const bool extracted = extractAll(run, replacement);
         if (replaceAll(run, replacement, extracted)) {
@@ -403,6 +431,7 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
                 run.outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
         }
     }
+    run.outcome.blockedInGuardedFolder = run.advice.blocked;
     reporter.summary(stringRes[run.outcome.failures != 0 ? msgInstalledWithErrors : msgInstalledSuccessfully]);
     return run.outcome;
 }

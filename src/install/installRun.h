@@ -3,6 +3,8 @@
 // Whoever starts it (the wizard today, an unattended mode later) builds the
 // request and shows what the reporter is told.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 #include "vcl/System.hpp"
@@ -84,12 +86,36 @@ struct InstallOutcome {
     UnicodeString installDir;
     // Rolled back because another program held a product file.
     bool fileInUse = false;
+    // A folder or file in a guarded folder (inGuardedFolder) could not be
+    // made or written although the run has administrator rights.
+    bool blockedInGuardedFolder = false;
+};
+
+// True when `path` lies in a folder that security software such as
+// controlled folder access guards against programs not on its list: the
+// documents, shared documents or desktop folder (the user's or all users'),
+// as installSpecialFolder names them.
+bool inGuardedFolder(const UnicodeString& path);
+
+// What a run says after a path that it could not make or write, the
+// platform's `error` beside it. Without administrator rights,
+// msgRestartAsAdministrator. With them, restarting as administrator cannot
+// help: access denied (ERROR_ACCESS_DENIED) in a guarded folder gives
+// msgBlockedBySecuritySoftware (and `blocked` becomes true); anything else
+// msgRestartAsAdministrator as before.
+struct WriteAdvice {
+    bool administrator = false;  // the run's privilege value is 1
+    bool blocked = false;
+    UnicodeString after(const UnicodeString& path, DWORD error);
 };
 
 // Whether the closing box that asks for administrator rights (msgNotInstalled)
 // fits a run that did not install the product: a folder or file that could
 // not be made, not a file in use or a damaged setup file.
 bool rightsLikelyCause(const InstallOutcome& outcome);
+// That box's text: msgNotInstalledBlocked when a guarded folder refused a run
+// with administrator rights (blockedInGuardedFolder), else msgNotInstalled.
+UnicodeString notInstalledText(const InstallOutcome& outcome);
 
 // The folders of a request: companyName and productName below the field's
 // text, and the documents folder, program group and desktop shortcut of the
@@ -140,10 +166,10 @@ UnicodeString changeableFolderOf(const InstallFolders& folders, int privileges);
 
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as msgFolderNotCreated, the
-// path and msgRestartAsAdministrator). Counting the failure is the caller's. With `rights`
+// path and msgRestartAsAdministrator, or what `advice` says). Counting the failure is the caller's. With `rights`
 // (an SDDL text) the topmost level it creates gets them (createFolderLevels).
 bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
-                       const std::wstring& rights = std::wstring());
+                       const std::wstring& rights = std::wstring(), WriteAdvice* advice = nullptr);
 
 // Writes one stored stream to `tempPath` (its name ends in ".zip") and
 // inflates it to `inflated` (the run's temporary name beside the installed
@@ -151,8 +177,9 @@ bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
 // installed file's name (`tempPath` without ".zip"). False, with the failure
 // logged, when anything failed; `inflated` may then hold part of the file.
 // The temporary file is gone either way. Counting the failure is the caller's.
+// The failure's line ends as `advice` says (msgRestartAsAdministrator without).
 bool extractProductFileTo(TZLibWrapper& zlib, const unsigned char* data, int size, const UnicodeString& tempPath,
-                          const UnicodeString& inflated, InstallReporter& reporter);
+                          const UnicodeString& inflated, InstallReporter& reporter, WriteAdvice* advice = nullptr);
 
 // The field text as a full path, so that the files of the run never hold a
 // relative one (after the elevated relaunch the current folder is the setup

@@ -4,6 +4,7 @@
 
 #include "install/folderRights.h"
 #include "lang/catalogue.h"
+#include "system/desktopShell.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
@@ -51,7 +52,13 @@ UnicodeString cadPathFromCommand(UnicodeString command) {
 }
 
 UnicodeString registeredCadProgram() {
-    UnicodeString command = wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
+    // Elevated, the merged classes view would hand this process a path that
+    // the user (or anything running as the user) put into
+    // HKCU\Software\Classes, and the all-users arvex.ini would name it for
+    // every user of the PC: only the machine's own classes count then.
+    UnicodeString command = processIsElevated()
+                                ? UnicodeString()
+                                : wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
     if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     // Control characters never reach a settings file.
     return withoutControlCharacters(cadPathFromCommand(command));

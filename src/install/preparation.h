@@ -49,7 +49,9 @@ UnicodeString logonUserName();
 extern const wchar_t kFallbackUserName[];
 
 // The CAD program's path from its registered open command, without control
-// characters; empty when none is registered.
+// characters; empty when none is registered. The classes root is asked
+// first, then the machine's classes; in an elevated process (see
+// processIsElevated) the machine's classes only.
 UnicodeString registeredCadProgram();
 // The CAD program's path from its registered open command: a command that
 // begins with a double quote loses that quote and, from the next quote on,

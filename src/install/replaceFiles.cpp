@@ -118,7 +118,8 @@ void TFileReplacement::reportFailure(const Entry& e, DWORD error) {
         reporter_.error(text);
         return;
     }
-    reporter_.logLine(stringRes[msgFileNotCreated] + e.target + stringRes[msgRestartAsAdministrator]);
+    reporter_.logLine(stringRes[msgFileNotCreated] + e.target +
+                      (advice_ ? advice_->after(e.target, error) : stringRes[msgRestartAsAdministrator]));
 }
 
 bool TFileReplacement::moveAsking(const Entry& e, const UnicodeString& from, const UnicodeString& to,

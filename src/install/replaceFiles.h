@@ -13,6 +13,7 @@
 #include "vcl/System.hpp"
 
 class InstallReporter;
+struct WriteAdvice;
 
 // Where the new bytes of `target` wait, and where its earlier bytes wait
 // while the files are replaced. Both are as long as the ".zip" name of the
@@ -39,7 +40,9 @@ extern bool (*replaceFlush)(const std::wstring& path);
 
 class TFileReplacement {
 public:
-    explicit TFileReplacement(InstallReporter& reporter) : reporter_(reporter) {}
+    // `advice` (when given) ends the line of a file that cannot be put in place.
+    explicit TFileReplacement(InstallReporter& reporter, WriteAdvice* advice = nullptr)
+        : reporter_(reporter), advice_(advice) {}
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
 
@@ -84,6 +87,7 @@ private:
     void rollBack();
 
     InstallReporter& reporter_;
+    WriteAdvice* advice_;
     std::vector<Entry> entries_;
     // The dated copies this run made, by target.
     std::vector<std::pair<UnicodeString, UnicodeString>> datedCopies_;

@@ -68,6 +68,16 @@ enum TMessage : int {
     msgCannotWriteInto = 51,
     msgFolderOthersCanChange = 52,    // followed by a folder level that users other than the administrators may change
     msgFolderTakenOver = 53,          // followed by a level of the program's own names that the run took over
+    // In place of msgRestartAsAdministrator after a path in the documents,
+    // shared documents or desktop folder that a run with administrator
+    // rights could not make or write.
+    msgBlockedBySecuritySoftware = 54,
+    // In place of msgNotInstalled when that was what stopped the run.
+    msgNotInstalledBlocked = 55,
+    // Why the wizard offers "install for all users" only, and why an
+    // unattended /CURRENTUSER installs nothing: the process runs as another
+    // account than the desktop's user.
+    msgAllUsersOnly = 56,
     // The words of the library's message boxes, English in both tables.
     msgDialogOk = 1001,
     msgDialogCancel = 1002,

@@ -117,13 +117,13 @@ void startBrowser(const UnicodeString& command, const UnicodeString& address) {
         WinExec(line.c_str(), SW_SHOW);
         return;
     }
-    case UserStart::desktopShell: {
-        UnicodeString rest;
-        const UnicodeString program = commandProgram(command, &rest);
-        startThroughDesktopShell(program, rest.empty() ? UnicodeString(address) : rest + L" " + address,
-                                 UnicodeString(), SW_SHOW);
+    case UserStart::desktopShell:
+        // Explorer, as the user, opens the address in the user's own default
+        // browser. A command of the registry is a template ("%1" and all)
+        // that only the shell knows how to fill, and the machine's one is
+        // not the browser that the user chose.
+        startThroughDesktopShell(address, UnicodeString(), UnicodeString(), SW_SHOW);
         return;
-    }
     case UserStart::none:
         break;
     }

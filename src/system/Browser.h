@@ -20,10 +20,10 @@ void openSupportMail();
 
 // Starts the browser command with one blank and `address` appended (the line
 // in the ANSI code page, through WinExec, SW_SHOW; its result is not looked
-// at). An elevated process has the desktop shell start the command's program
-// with the rest of the line and the address as the user instead, or starts
-// nothing where there is no desktop shell (see userStartRoute); the mail
-// link likewise.
+// at). An elevated process whose desktop shell is not elevated hands the
+// address itself to that shell instead (`command` is not used: the user's
+// own default browser opens it as the user), or starts nothing where there
+// is no desktop shell (see userStartRoute); the mail link likewise.
 void startBrowser(const UnicodeString& command, const UnicodeString& address);
 
 // The command line that starts the user's web browser, looked up afresh on

@@ -23,11 +23,15 @@ std::wstring processUserSid() {
     HANDLE opened = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return std::wstring();
     UniqueHandle token(opened);
+    return tokenUserSid(token.get());
+}
+
+std::wstring tokenUserSid(HANDLE token) {
     DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     if (size == 0) return std::wstring();
     std::vector<BYTE> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::wstring();
+    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return std::wstring();
     LocalMemory<wchar_t> text;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, text.put()))
         return std::wstring();
@@ -134,4 +138,46 @@ bool othersHoldRights(PSECURITY_DESCRIPTOR descriptor, DWORD rights, PSID runUse
         if (mask & rights) return true;
     }
     return false;
+}
+
+bool processMayMakeFolder(const UnicodeString& folder) {
+    UnicodeString level = ExcludeTrailingPathDelimiter(folder);
+    DWORD wanted = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+    for (;;) {
+        const DWORD attributes = GetFileAttributesW(level.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+            break;
+        }
+        const size_t slash = level.find_last_of(L'\\');
+        if (slash == UnicodeString::npos || slash == 0) return false;
+        level.resize(slash);
+        // A drive's root is asked as "C:\\", not as "C:".
+        if (!level.empty() && level.back() == L':') level += L'\\';
+        wanted = FILE_ADD_SUBDIRECTORY;
+    }
+    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                       DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityW(level.c_str(), parts, nullptr, 0, &size);
+    if (size == 0) return false;
+    std::vector<BYTE> descriptor(size);
+    if (!GetFileSecurityW(level.c_str(), parts, descriptor.data(), size, &size)) return false;
+    // The access check wants an impersonation token: this process's own,
+    // duplicated, so that the answer is the one its writes will get.
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &opened)) return false;
+    UniqueHandle primary(opened);
+    HANDLE duplicated = nullptr;
+    if (!DuplicateToken(primary.get(), SecurityImpersonation, &duplicated)) return false;
+    UniqueHandle token(duplicated);
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (!AccessCheck(descriptor.data(), token.get(), wanted, &mapping, &privileges, &privilegesSize, &granted,
+                     &allowed))
+        return false;
+    return allowed != FALSE;
 }

@@ -26,6 +26,15 @@ extern const wchar_t readOnlyForUsersFileRights[];
 // The string form ("S-1-5-21-...") of the user of this process's token,
 // empty when it cannot be read.
 std::wstring processUserSid();
+// The same of any token opened with TOKEN_QUERY.
+std::wstring tokenUserSid(HANDLE token);
+
+// True when this process's own token may make the folder `folder` and write
+// into it: the folder grants it FILE_ADD_FILE and FILE_ADD_SUBDIRECTORY, or,
+// while it does not exist, its nearest existing level grants
+// FILE_ADD_SUBDIRECTORY (the platform's access check against that level's
+// rights). False when that cannot be told.
+bool processMayMakeFolder(const UnicodeString& folder);
 
 // A SECURITY_ATTRIBUTES holding the descriptor of an SDDL text. `get()` is
 // null for the empty text (the object inherits, as without rights of its

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "system/ComHolders.h"
+#include "system/accessRights.h"
 #include "system/Handles.h"
 #include "system/trace.h"
 #include "system/startProgram.h"
@@ -78,6 +79,29 @@ HWND desktopShellWindow() {
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd));
 }
 
+// The desktop shell's process, for querying; empty without one.
+UniqueHandle desktopShellProcess(bool& found) {
+    HWND shell = desktopShellWindow();
+    DWORD pid = 0;
+    found = shell && GetWindowThreadProcessId(shell, &pid) && pid != 0;
+    if (!found) return UniqueHandle();
+    UniqueHandle process(OpenProcess(0x1000, FALSE, pid));
+    if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    return process;
+}
+
+DesktopAccount realShellAccount() {
+    bool found = false;
+    UniqueHandle process = desktopShellProcess(found);
+    if (!found) return DesktopAccount::none;
+    HANDLE opened = nullptr;
+    if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return DesktopAccount::unreadable;
+    UniqueHandle token(opened);
+    const std::wstring shellUser = tokenUserSid(token.get()), ownUser = processUserSid();
+    if (shellUser.empty() || ownUser.empty()) return DesktopAccount::unreadable;
+    return shellUser == ownUser ? DesktopAccount::same : DesktopAccount::other;
+}
+
 DesktopShellRights realShellRights() {
     HWND shell = desktopShellWindow();
     DWORD pid = 0;
@@ -141,11 +165,21 @@ bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& para
 }  // namespace
 
 const DesktopShellApi realDesktopShellApi = {tokenIsElevated, tokenIsLocalSystem, realShellRights,
-                                             shellExecuteInExplorer, createProcess};
+                                             shellExecuteInExplorer, createProcess, realShellAccount};
 DesktopShellApi desktopShellApi = realDesktopShellApi;
 
 bool processIsElevated() { return desktopShellApi.elevated(); }
 bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
+
+bool desktopUserIsAnotherAccount() {
+    const DesktopAccount account = desktopShellApi.shellAccount();
+    traceLog(L"desktopUserIsAnotherAccount():" + UnicodeString(account == DesktopAccount::same    ? L"same"
+                                                               : account == DesktopAccount::other ? L"other"
+                                                               : account == DesktopAccount::none  ? L"none"
+                                                                                                  : L"unreadable"),
+             0);
+    return account == DesktopAccount::other || account == DesktopAccount::unreadable;
+}
 
 UserStart userStartRoute() {
     if (!desktopShellApi.elevated()) return UserStart::direct;

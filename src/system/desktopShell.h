@@ -32,6 +32,21 @@ enum class DesktopShellRights {
     elevated,  // its process runs elevated too
 };
 
+// Whose desktop this session shows, against this process's own account.
+enum class DesktopAccount {
+    same,        // the desktop shell runs as this process's account
+    other,       // as another account ("Run as administrator" with another
+                 // administrator's credentials, Windows 11's administrator
+                 // protection, "Run as" another user on XP)
+    unreadable,  // its account cannot be read: as good as another
+    none,        // no desktop shell (a service's session, SYSTEM's deployment)
+};
+
+// True when the person at the keyboard is not this process's account, or
+// may not be (other or unreadable): "the current user" of this process would
+// put the per-user folders, shortcuts and rights into another profile.
+bool desktopUserIsAnotherAccount();
+
 // How a start for the user went.
 enum class UserStartResult { started, failed, skipped };
 
@@ -55,6 +70,7 @@ struct DesktopShellApi {
     bool (*shellStart)(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                        int show);
     int (*directStart)(UnicodeString appName, UnicodeString cmdLine, UnicodeString workDir, int showMode, bool wait);
+    DesktopAccount (*shellAccount)();
 };
 extern const DesktopShellApi realDesktopShellApi;
 extern DesktopShellApi desktopShellApi;

@@ -5,10 +5,18 @@
 
 #include "lang/catalogue.h"
 #include "system/Browser.h"
+#include "system/desktopShell.h"
 #include "vcl/Dialogs.hpp"
 #include "wizard/mainDlg.h"
 
 void openWebSite() {
+    // The desktop shell of an elevated wizard opens the address in the
+    // user's own browser: no command of the registry is needed there, nor a
+    // box about one that is missing.
+    if (userStartRoute() == UserStart::desktopShell) {
+        startBrowser(UnicodeString(), webSiteAddress);
+        return;
+    }
     bool handlerKeyMissing = false;
     UnicodeString command = getDefaultBrowserCommand(&handlerKeyMissing);
     if (handlerKeyMissing)

@@ -7,4 +7,6 @@
 // names it; without a command, an error box with msgNoHtmlOpenCommand follows.
 // EInOutError (no temporary name) and ERegistryException (a default value
 // that is not text) pass to the caller, the VCL's handler of the click.
+// Elevated beside a desktop shell that is not, the shell gets the address
+// itself (startBrowser): nothing is looked up and no box opens.
 void openWebSite();

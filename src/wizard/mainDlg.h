@@ -22,6 +22,10 @@ public:
     // 1 when the program runs with administrator rights (installing for all
     // users is then offered); stored by runSetup before the form shows.
     int privileges = 0;
+    // The program runs as another account than the desktop's user: "install
+    // for all users" is checked and cannot be unchecked (msgAllUsersOnly in
+    // the log pane says why). Set by the show handler.
+    bool allUsersOnly = false;
     // Where the log pane's lines also go (the log file of a run started with
     // /LOG); null for nowhere. Stored by runSetup before the form shows.
     InstallReporter* logCopy = nullptr;

@@ -14,7 +14,13 @@ void TmainDlg::FormShow(TObject*) {
     edProgramPath->SetText(wizardDefaultInstallField(privileges));
     installDir = installFolderFor(edProgramPath->Text());
     cbInstallForAllUsers->SetChecked(privileges == 1);
+    // "Run as administrator" with another administrator's credentials, or
+    // Windows 11's administrator protection: this process's documents,
+    // start menu, desktop and rights are not those of the person at the
+    // keyboard, so the current user is not offered at all.
+    allUsersOnly = privileges == 1 && desktopUserIsAnotherAccount();
     findCADProgram();
+    if (allUsersOnly) Memo2->SetText(stringRes[msgAllUsersOnly]);
 }
 
 void TmainDlg::cbAgreeClick(TObject*) { btnOK->SetEnabled(cbAgree->Checked()); }
@@ -34,7 +40,7 @@ void TmainDlg::enableOptions() {
     cbCreateDesktopIcon->SetEnabled(true);
     cbCreateStartMenuItem->SetEnabled(true);
     cbStartProgAfterInstall->SetEnabled(true);
-    cbInstallForAllUsers->SetEnabled(privileges == 1);
+    cbInstallForAllUsers->SetEnabled(privileges == 1 && !allUsersOnly);
 }
 
 void TmainDlg::disableOptions() {
@@ -89,7 +95,7 @@ void TmainDlg::btnOKClick(TObject*) {
         }
         disableOptions();
         if (!installProgram()) {
-            if (rightsLikelyCause(installOutcome)) MessageDlg(stringRes[msgNotInstalled], mtError, mbOK, 0);
+            if (rightsLikelyCause(installOutcome)) MessageDlg(notInstalledText(installOutcome), mtError, mbOK, 0);
             // The loop ends once this handler returns; the form still
             // finishes its step first.
             Application->Terminate();

@@ -63,7 +63,7 @@ InstallRequest TmainDlg::installRequest() {
     InstallRequest r;
     r.installField = fullInstallField(edProgramPath->Text());
     r.cadPath = edCADPath->Text();
-    r.allUsersBox = cbInstallForAllUsers->Checked();
+    r.allUsersBox = allUsersOnly || cbInstallForAllUsers->Checked();
     r.desktopIcon = cbCreateDesktopIcon->Checked();
     r.startMenuItems = cbCreateStartMenuItem->Checked();
     r.startAfterInstall = cbStartProgAfterInstall->Checked();

@@ -274,9 +274,10 @@ TEST_F(Unattended, AnUnwritableLogFileDoesNotStopTheInstallation) {
 }
 
 // A limited administrator token: the first process relaunches itself through
-// "runas" with every switch, waits for the copy and ends with its code. A
-// value that ends in a backslash inside quotes stays one argument, so the
-// switch behind it still counts.
+// "runas" with every switch, waits for the copy and ends with its code; the
+// copy writes on in the first process's log, named by its identity. A value
+// that ends in a backslash inside quotes stays one argument, so the switch
+// behind it still counts.
 TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
     const std::wstring exe = e2e::testProgramPath(L"arvexInst-limited");
     const std::wstring good = tree_.path() + L"\\CAD Tools\\";
@@ -291,7 +292,7 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
     for (const Row& row : rows) {
         SCOPED_TRACE(narrow(row.field));
         DeleteFileW(logPath_.c_str());
-        const std::wstring args = L"/S \"/DIR=" + row.field + L"\" /NOSTARTMENU /CURRENTUSER " + logArg();
+        const std::wstring args = L"/S \"/DIR=" + row.field + L"\" /NOSTARTMENU " + logArg();
         const Finished f = runWatched(silent(exe, args));
         ASSERT_TRUE(f.code);
         EXPECT_EQ(*f.code, row.code);
@@ -301,7 +302,7 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
         expectFramedLog(lines, row.code);
         EXPECT_TRUE(hasPrefix(lines, L"elevation: limited administrator token, starting the elevated copy and "
                                      L"waiting for it: second /S " + quotedIfBlank(L"/DIR=" + row.field) + L" /NOSTARTMENU "
-                                     L"/CURRENTUSER \"/LOG=" + logPath_ + L"\"")) << dump(lines);
+                                     L"\"/LOG=" + logPath_ + L"\" /LOGID=")) << dump(lines);
         EXPECT_TRUE(hasLine(lines, L"elevation: this is the elevated copy")) << dump(lines);
         EXPECT_TRUE(hasLine(lines, L"elevation: the elevated copy ended with " + std::to_wstring(row.code)))
             << dump(lines);
@@ -311,12 +312,59 @@ TEST_F(Unattended, TheFirstRunWaitsForItsElevatedCopyAndEndsWithItsCode) {
         if (row.code == 0) {
             EXPECT_TRUE(exists(installDir + L"Arvex.exe"));
             EXPECT_TRUE(exists(installDir + L"support\\arvex.lin"));
-            EXPECT_FALSE(exists(runFolders(false).startMenu + L"\\Arvex.lnk"));
-            EXPECT_TRUE(exists(runFolders(false).desktopLink));
+            EXPECT_FALSE(exists(runFolders(true).startMenu + L"\\Arvex.lnk"));
+            EXPECT_TRUE(exists(runFolders(true).desktopLink));
         } else {
             EXPECT_TRUE(hasLine(lines, L"box (error): " + runMsg(msgInstallFolderNotCreated))) << dump(lines);
-            EXPECT_FALSE(exists(runFolders(false).documents));
+            EXPECT_FALSE(exists(runFolders(true).documents));
         }
+        removeProductTraces();
+    }
+}
+
+// /CURRENTUSER from a limited administrator token into a folder that the
+// token may make: no elevated copy (which could run as another account);
+// the first process installs for the user with privilege value 0.
+TEST_F(Unattended, CurrentUserFromALimitedTokenInstallsWithoutTheElevatedCopy) {
+    const std::wstring field = tree_.path() + L"\\own folder";
+    const std::wstring args = L"/S \"/DIR=" + field + L"\" /NOSTARTMENU /CURRENTUSER " + logArg();
+    const Finished f = runWatched(silent(e2e::testProgramPath(L"arvexInst-limited"), args));
+    ASSERT_TRUE(f.code);
+    EXPECT_EQ(*f.code, 0u);
+    EXPECT_TRUE(f.windows.empty()) << joined(f.windows);
+    const auto lines = readLog(logPath_);
+    expectFramedLog(lines, 0);
+    EXPECT_TRUE(hasLine(lines, L"elevation: limited administrator token, /CURRENTUSER into a folder that it may "
+                               L"make: installing in this process, without the elevated copy")) << dump(lines);
+    EXPECT_TRUE(hasLine(lines, L"privilege value 0")) << dump(lines);
+    EXPECT_FALSE(hasLine(lines, L"elevation: this is the elevated copy")) << dump(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"exit code 0"), 1);
+    EXPECT_TRUE(hasLine(lines, L"options: current user, desktop icon, no start menu items")) << dump(lines);
+    EXPECT_TRUE(exists(wiz::installFolderBelow(field) + L"Arvex.exe"));
+    EXPECT_TRUE(exists(runFolders(false).desktopLink));
+    removeProductTraces();
+}
+
+// The elevated copy handed a log name without the identity of a file that
+// the first process made (that process could not make it: a file it may not
+// replace), or with one that is not the file's: the copy never writes on in
+// what the name holds, it starts a new log there as a first run would.
+TEST_F(Unattended, TheCopyStartsANewLogWhereTheFileIsNotTheFirstRunsOwn) {
+    const std::wstring field = tree_.path() + L"\\copy log";
+    for (const wchar_t* identity : {L"", L" /LOGID=00000000-0000000000000000"}) {
+        SCOPED_TRACE(narrow(identity));
+        ASSERT_TRUE(writeFileBytes(logPath_, "[fonts]\r\nsomebody else's file\r\n"));
+        const std::wstring args =
+            L"second /S \"/DIR=" + field + L"\" /NODESKTOPICON /NOSTARTMENU " + logArg() + identity;
+        const Finished f = runWatched(silent(e2e::programPath(), args));
+        ASSERT_TRUE(f.code);
+        EXPECT_EQ(*f.code, 0u);
+        const std::string bytes = readFileBytes(logPath_);
+        EXPECT_EQ(bytes.find("somebody else's file"), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u) << bytes;
+        const auto lines = readLog(logPath_);
+        expectFramedLog(lines, 0);
+        EXPECT_TRUE(hasLine(lines, L"elevation: this is the elevated copy")) << dump(lines);
         removeProductTraces();
     }
 }

@@ -110,6 +110,34 @@ inline const std::map<int, ExpectedMessage>& expectedMessages() {
          L"nichts hineininstalliert, bitte einen anderen Ordner w\u00e4hlen : \r\n"},
         {msgFolderTakenOver, L"folder taken over for the administrators (owner and access rights) : ",
          L"Ordner f\u00fcr die Administratoren \u00fcbernommen (Besitzer und Zugriffsrechte) : "},
+        {msgBlockedBySecuritySoftware,
+         L"\r\naccess denied although the installer runs with administrator privileges : security "
+         L"software such as controlled folder access (Windows Security, ransomware protection) may be "
+         L"blocking the installer, please allow arvexInst.exe there and run the installation again !",
+         L"\r\nZugriff verweigert, obwohl das Installationsprogramm mit Administrator - Rechten "
+         L"l\u00e4uft : Sicherheitssoftware wie der \u00fcberwachte Ordnerzugriff (Windows-Sicherheit, "
+         L"Ransomware-Schutz) blockiert m\u00f6glicherweise das Installationsprogramm, bitte lassen Sie "
+         L"arvexInst.exe dort zu und starten Sie die Installation erneut !"},
+        {msgNotInstalledBlocked,
+         L"unable to install Arvex software, writing into the documents or desktop folder was denied "
+         L"although the installer runs with administrator privileges.\r\nSecurity software such as "
+         L"controlled folder access (Windows Security, ransomware protection) may be blocking the "
+         L"installer, please allow arvexInst.exe there and restart the installer !",
+         L"Die Arvex Software kann nicht installiert werden, das Schreiben in den Dokumente- oder "
+         L"Desktop-Ordner wurde verweigert, obwohl das Installationsprogramm mit Administrator - Rechten "
+         L"l\u00e4uft.\r\nSicherheitssoftware wie der \u00fcberwachte Ordnerzugriff (Windows-Sicherheit, "
+         L"Ransomware-Schutz) blockiert m\u00f6glicherweise das Installationsprogramm, bitte lassen Sie "
+         L"arvexInst.exe dort zu und starten Sie das Installationsprogramm erneut !"},
+        {msgAllUsersOnly,
+         L"the installer runs as another user account than the user signed in to this desktop (\"run as "
+         L"administrator\" with other credentials, or Windows administrator protection), so Arvex can "
+         L"only be installed for all users : for the current user, its files and shortcuts would go to "
+         L"the documents, start menu and desktop of the other account.",
+         L"Das Installationsprogramm l\u00e4uft unter einem anderen Benutzerkonto als der an diesem "
+         L"Desktop angemeldete Benutzer (\"Als Administrator ausf\u00fchren\" mit anderen Anmeldedaten "
+         L"oder der Administratorschutz von Windows), deshalb kann Arvex nur f\u00fcr alle Benutzer "
+         L"installiert werden : f\u00fcr den aktuellen Benutzer k\u00e4men die Dateien und "
+         L"Verkn\u00fcpfungen in die Dokumente, das Startmen\u00fc und den Desktop des anderen Kontos."},
     };
     static const std::map<int, ExpectedMessage> table = [] {
         std::map<int, ExpectedMessage> out;

@@ -25,6 +25,9 @@ std::vector<int> expectedNumbers() {
     numbers.push_back(msgCannotWriteInto);
     numbers.push_back(msgFolderOthersCanChange);  // folders that others may change
     numbers.push_back(msgFolderTakenOver);
+    numbers.push_back(msgBlockedBySecuritySoftware);
+    numbers.push_back(msgNotInstalledBlocked);
+    numbers.push_back(msgAllUsersOnly);
     for (int n = msgDialogOk; n <= msgDialogRetry; ++n) numbers.push_back(n);
     for (int n = msgDialogWarning; n <= msgDialogHint; ++n) numbers.push_back(n);
     return numbers;
@@ -75,11 +78,11 @@ TEST(CatalogueLanguage, SystemLocaleOfTestPrefixGivesEnglish) {
 }
 
 // Every text from msgInstallIntoLabel to msgPathNotInCodePage and from
-// msgFolderIsLink to msgFolderTakenOver, blanks, line breaks and
+// msgFolderIsLink to msgAllUsersOnly, blanks, line breaks and
 // umlauts included: callers concatenate them with paths and numbers without
 // separators of their own.
 TEST(CatalogueTexts, ExactTexts) {
-    ASSERT_EQ(expectedMessages().size(), 50u);
+    ASSERT_EQ(expectedMessages().size(), 53u);
     for (Lang lang : {Lang::English, Lang::German}) {
         fillFor(lang);
         for (const auto& [number, texts] : expectedMessages()) {
@@ -117,7 +120,7 @@ TEST(CatalogueTexts, OnlyExpectedCharacters) {
 
 TEST(CatalogueNumbers, ExactlyTheListedNumbers) {
     const std::vector<int> expected = expectedNumbers();
-    ASSERT_EQ(expected.size(), 64u);
+    ASSERT_EQ(expected.size(), 67u);
     for (Lang lang : {Lang::English, Lang::German}) {
         SCOPED_TRACE(name(lang));
         fillFor(lang);

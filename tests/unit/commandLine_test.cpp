@@ -5,6 +5,7 @@
 #include "app/commandLine.h"
 #include "app/logFile.h"
 #include "app/unattended.h"
+#include "testSupport.h"
 
 namespace {
 
@@ -80,13 +81,15 @@ TEST(ParseCommandLine, SwitchesInAnyCaseWithSlashOrDashAnywhere) {
 }
 
 // The copy's argument line parses back to the same switches, full paths in
-// place of relative ones, and nothing a value holds can add an argument.
+// place of relative ones, and nothing a value holds can add an argument. The
+// log file's identity is this process's own, never one that was given.
 TEST(CopyParameters, EverySwitchReachesTheCopyAsOneArgument) {
-    const CommandLine c = parseCommandLine(
-        splitArguments(L"x.exe -s \"/DIR=C:\\CAD Tools\\\" /NOSTARTMENU /cad=rel\\icad.exe /Launch"));
-    const UnicodeString params = copyParameters(c, L"C:\\temp dir\\arvexInst.log");
+    const CommandLine c = parseCommandLine(splitArguments(
+        L"x.exe -s \"/DIR=C:\\CAD Tools\\\" /NOSTARTMENU /LOGID=00000001-0000000000000002 /cad=rel\\icad.exe /Launch"));
+    EXPECT_TRUE(c.bad.empty());
+    const UnicodeString params = copyParameters(c, L"C:\\temp dir\\arvexInst.log", L"1234ABCD-000000050000BEEF");
     const std::vector<UnicodeString> back = splitArguments(L"x.exe " + params);
-    ASSERT_EQ(back.size(), 7u) << std::string(params.begin(), params.end());
+    ASSERT_EQ(back.size(), 8u) << std::string(params.begin(), params.end());
     EXPECT_EQ(back[0], L"second");
     EXPECT_EQ(back[1], L"-s");
     EXPECT_EQ(back[2], L"/DIR=C:\\CAD Tools\\");
@@ -96,7 +99,11 @@ TEST(CopyParameters, EverySwitchReachesTheCopyAsOneArgument) {
     EXPECT_NE(back[4][6], L'e');  // "x:\..." : a full path
     EXPECT_EQ(back[5], L"/Launch");
     EXPECT_EQ(back[6], L"/LOG=C:\\temp dir\\arvexInst.log");
+    EXPECT_EQ(back[7], L"/LOGID=1234ABCD-000000050000BEEF");
     const CommandLine copy = parseCommandLine(back);
+    EXPECT_EQ(copy.logId, L"1234ABCD-000000050000BEEF");
+    // Without a file of this process's own, none.
+    EXPECT_EQ(copyParameters(c, L"C:\\a.log").find(L"LOGID"), UnicodeString::npos);
     EXPECT_TRUE(copy.second);
     EXPECT_TRUE(copy.unattended);
     EXPECT_TRUE(copy.noStartMenu);
@@ -124,6 +131,74 @@ TEST(LogFile, AnUnwritableLogIsReportedNotFatal) {
     EXPECT_FALSE(log.start(L"Q:\\no such drive\\x\\arvexInst.log", false));
     log.line(L"still going");
     EXPECT_TRUE(log.failed());
+}
+
+// The elevated copy writes on in the first process's log only when the file
+// at the name is the very one that process made; anything else there (a
+// file the first run could not replace, one put there since, a name handed
+// over without an identity) is replaced by a new log, as a first run makes it.
+TEST(LogFile, TheElevatedCopyWritesOnOnlyInTheFileTheFirstRunMade) {
+    const std::wstring root = freshTempDir(L"log-identity");
+    const std::string mark = "\xEF\xBB\xBF";
+    enum class Before { firstRun, foreignFile, replacedAfterFirstRun };
+    const struct {
+        const char* what;
+        Before before;
+        bool handOver;  // the identity of the file that the name held before the copy started
+        bool appended;
+    } rows[] = {
+        {"the first run's file, its identity", Before::firstRun, true, true},
+        {"the first run's file, no identity", Before::firstRun, false, false},
+        {"a file the first run did not make, no identity", Before::foreignFile, false, false},
+        {"the name replaced after the first run", Before::replacedAfterFirstRun, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring path = root + L"run.log";
+        DeleteFileW(path.c_str());
+        UnicodeString identity;
+        std::string before;
+        {
+            TLogFile first;
+            if (row.before == Before::foreignFile) {
+                ASSERT_TRUE(writeFileBytes(path, "[fonts]\r\n"));
+            } else {
+                ASSERT_TRUE(first.start(path, false));
+                first.line(L"first run");
+            }
+            if (row.before != Before::foreignFile) identity = first.identity();
+        }
+        if (row.before == Before::foreignFile) {
+            HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            identity = fileIdentity(h);
+            CloseHandle(h);
+        }
+        if (row.before == Before::replacedAfterFirstRun) {
+            // Made before the first run's file goes, so that it cannot get
+            // that file's index again.
+            ASSERT_TRUE(writeFileBytes(path + L".new", "[fonts]\r\n"));
+            ASSERT_TRUE(MoveFileExW((path + L".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+        ASSERT_FALSE(identity.empty());
+        before = readFileBytes(path);
+        TLogFile copy;
+        EXPECT_TRUE(copy.start(path, true, row.handOver ? identity : UnicodeString()));
+        copy.line(L"elevated copy");
+        EXPECT_FALSE(copy.failed());
+        const std::string after = readFileBytes(path);
+        if (row.appended) {
+            EXPECT_EQ(after.rfind(before, 0), 0u) << after;
+            EXPECT_GT(after.size(), before.size());
+        } else {
+            EXPECT_EQ(after.rfind(mark, 0), 0u) << after;
+            EXPECT_EQ(after.find("first run"), std::string::npos) << after;
+            EXPECT_EQ(after.find("[fonts]"), std::string::npos) << after;
+        }
+        EXPECT_NE(after.find("elevated copy"), std::string::npos) << after;
+        EXPECT_NE(copy.identity(), UnicodeString());
+    }
+    removeTree(root);
 }
 
 }  // namespace

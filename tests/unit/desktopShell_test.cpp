@@ -12,12 +12,15 @@
 
 #include "app/commandLine.h"
 #include "app/unattended.h"
+#include "lang/catalogue.h"
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
 #include "lang/languageTables.h"
 #include "system/Browser.h"
 #include "system/shellFolders.h"
 #include "system/desktopShell.h"
+#include "vcl/Dialogs.hpp"
+#include "wizard/contactLinks.h"
 #include "playedSeam.h"
 #include "testSupport.h"
 
@@ -27,6 +30,7 @@ struct Played {
     bool elevated = false;
     bool system = false;
     DesktopShellRights shell = DesktopShellRights::limited;
+    DesktopAccount account = DesktopAccount::same;
     bool shellTakes = true;
     std::vector<std::wstring> starts;  // "shell <file> | <parameters> | <folder> | <show>" or "direct <app>"
 };
@@ -35,6 +39,7 @@ Played played;
 bool playedElevated() { return played.elevated; }
 bool playedSystem() { return played.system; }
 DesktopShellRights playedShellRights() { return played.shell; }
+DesktopAccount playedShellAccount() { return played.account; }
 bool playedShellStart(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                       int show) {
     played.starts.push_back(L"shell " + std::wstring(file) + L" | " + std::wstring(parameters) + L" | " +
@@ -55,6 +60,7 @@ const DesktopShellApi kPlayedShell = {
     .shellRights = playedShellRights,
     .shellStart = playedShellStart,
     .directStart = playedDirectStart,
+    .shellAccount = playedShellAccount,
 };
 
 class DesktopShell : public ::testing::Test {
@@ -102,25 +108,30 @@ TEST_F(DesktopShell, EachKindOfProcessStartsTheProductItsOwnWay) {
     }
 }
 
-// The contact links of an elevated wizard: the browser's program gets the
-// rest of its command line and the address, the mail link goes to the shell
-// as it is; as SYSTEM nothing starts.
-TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardStartThroughTheShell) {
+// The contact links of an elevated wizard: the shell gets the web address
+// itself, whatever the browser command says (its "%1" included), and the
+// mail link as it is; the web link looks nothing up and shows no box; as
+// SYSTEM nothing starts.
+TEST_F(DesktopShell, TheContactLinksOfAnElevatedWizardHandTheAddressToTheShell) {
     played.elevated = true;
     startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\" -new-window", L"https://example.test/a");
-    startBrowser(L"\"C:\\Program Files\\Browser\\browser.exe\"", L"https://example.test/b");
-    startBrowser(L"C:\\browser.exe -x", L"https://example.test/c");
     startBrowser(L"C:\\Program Files\\Web\\web.EXE %1", L"https://example.test/d");
     openSupportMail();
+    std::vector<std::wstring> boxes;
+    messageDlgHook = [&boxes](const UnicodeString& text, TMsgDlgType, TMsgDlgButtons) {
+        boxes.push_back(text);
+        return static_cast<int>(mrOk);
+    };
+    openWebSite();
+    messageDlgHook = nullptr;
     const std::wstring mail = std::wstring(L"mailto:") + supportMailAddress + L"?subject=" + supportMailSubject;
-    EXPECT_EQ(played.starts,
-              (std::vector<std::wstring>{
-                  L"shell C:\\Program Files\\Browser\\browser.exe | -new-window https://example.test/a |  | 5",
-                  L"shell C:\\Program Files\\Browser\\browser.exe | https://example.test/b |  | 5",
-                  L"shell C:\\browser.exe | -x https://example.test/c |  | 5",
-                  L"shell C:\\Program Files\\Web\\web.EXE | %1 https://example.test/d |  | 5",
-                  L"shell " + mail + L" |  |  | 5",
-              }));
+    EXPECT_EQ(played.starts, (std::vector<std::wstring>{
+                                 L"shell https://example.test/a |  |  | 5",
+                                 L"shell https://example.test/d |  |  | 5",
+                                 L"shell " + mail + L" |  |  | 5",
+                                 L"shell " + std::wstring(webSiteAddress) + L" |  |  | 5",
+                             }));
+    EXPECT_TRUE(boxes.empty());
 
     played = Played{};
     played.elevated = true;
@@ -169,6 +180,62 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
         if (row.shell) expected.push_back(L"shell " + product + L" |  | " + field + L"\\Pelko IT Solutions LTD\\Arvex | 1");
         if (row.direct) expected.push_back(L"direct " + product);
         EXPECT_EQ(played.starts, expected);
+        removeTree(field);
+    }
+    removeTree(root);
+}
+
+// Unattended with administrator rights as another account than the
+// desktop's user: /CURRENTUSER installs nothing and ends with 12, saying why
+// (its folders would be the other account's); without it the run installs
+// for all users, whatever the default would have been.
+TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
+    fillStringResFor(0x0409);
+    const std::wstring root = freshTempDir(L"other-account");
+    shellRoot = root;
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, shellFolder);
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_PROGRAMS, CSIDL_DESKTOP, CSIDL_COMMON_DOCUMENTS, CSIDL_COMMON_PROGRAMS,
+                      CSIDL_COMMON_DESKTOPDIRECTORY})
+        CreateDirectoryW(std::wstring(shellFolder(csidl)).c_str(), nullptr);
+    const struct {
+        const char* what;
+        DesktopAccount account;
+        const wchar_t* choice;
+        int code;
+        const char* logged;
+        int documents;  // where the documents went; 0: nowhere
+    } rows[] = {
+        {"another account, /CURRENTUSER", DesktopAccount::other, L"/CURRENTUSER", 12,
+         "/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed", 0},
+        {"unreadable, /CURRENTUSER", DesktopAccount::unreadable, L"/CURRENTUSER", 12,
+         "/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed", 0},
+        {"another account, no choice", DesktopAccount::other, L"", 0, "options: all users", CSIDL_COMMON_DOCUMENTS},
+        {"the desktop's user, /CURRENTUSER", DesktopAccount::same, L"/CURRENTUSER", 0, "options: current user",
+         CSIDL_PERSONAL},
+        {"no desktop shell (SYSTEM), /CURRENTUSER", DesktopAccount::none, L"/CURRENTUSER", 0, "options: current user",
+         CSIDL_PERSONAL},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        played = Played{};
+        played.elevated = true;
+        played.account = row.account;
+        const std::wstring field = root + L"target", logPath = root + L"other.log";
+        std::vector<UnicodeString> words = {L"/S", L"/NODESKTOPICON", L"/NOSTARTMENU", L"/DIR=" + field};
+        if (*row.choice) words.push_back(row.choice);
+        TLogFile log;
+        ASSERT_TRUE(log.start(logPath, false));
+        EXPECT_EQ(installUnattended(parseCommandLine(words), 1, log), row.code);
+        const std::string logged = readFileBytes(logPath);
+        EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(narrow(stringRes[msgAllUsersOnly])) != std::string::npos, row.code == 12) << logged;
+        for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
+            const std::wstring documents = std::wstring(shellFolder(csidl)) + L"Pelko IT Solutions LTD";
+            EXPECT_EQ(GetFileAttributesW(documents.c_str()) != INVALID_FILE_ATTRIBUTES, csidl == row.documents)
+                << csidl;
+            removeTree(documents);
+        }
+        EXPECT_EQ(GetFileAttributesW(field.c_str()) != INVALID_FILE_ATTRIBUTES, row.code == 0);
         removeTree(field);
     }
     removeTree(root);

@@ -6,15 +6,19 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
+#include "install/replaceFiles.h"
+#include "system/fileRetry.h"
 #include "installedProduct.h"
 #include "playedSeam.h"
 #include "recordingReporter.h"
+#include "winapiFunction.h"
 #include "lang/languageTables.h"
 #include "system/shellFolders.h"
 #include "system/safeFiles.h"
@@ -533,6 +537,70 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     EXPECT_EQ(narrow(profileValue(record, L"defaults", L"desktopIcon")), "<missing>");
     EXPECT_FALSE(exists(L"\\" + kLevels));
     EXPECT_FALSE(exists(L"\\Arvex.lnk"));
+}
+
+// A write that is denied in a guarded folder (the documents, shared documents
+// or desktop folder, where controlled folder access blocks programs not on
+// its list) to a run that has administrator rights: restarting as
+// administrator cannot help, so the line names the security software and
+// the closing box is not msgNotInstalled. Anywhere else, without those rights
+// or for another error, the run says what it always said.
+TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesSecuritySoftware) {
+    const std::wstring restart = expectedMessage(msgRestartAsAdministrator, false);
+    const std::wstring blocked = expectedMessage(msgBlockedBySecuritySoftware, false);
+    const struct {
+        const char* what;
+        bool administrator;
+        int csidl;  // 0: the installation folder
+        DWORD error;
+        bool named;
+    } advice[] = {
+        {"documents", true, CSIDL_PERSONAL, ERROR_ACCESS_DENIED, true},
+        {"shared documents", true, CSIDL_COMMON_DOCUMENTS, ERROR_ACCESS_DENIED, true},
+        {"desktop", true, CSIDL_DESKTOPDIRECTORY, ERROR_ACCESS_DENIED, true},
+        {"all users' desktop", true, CSIDL_COMMON_DESKTOPDIRECTORY, ERROR_ACCESS_DENIED, true},
+        {"start menu", true, CSIDL_PROGRAMS, ERROR_ACCESS_DENIED, false},
+        {"installation folder", true, 0, ERROR_ACCESS_DENIED, false},
+        {"documents, the disk full", true, CSIDL_PERSONAL, ERROR_DISK_FULL, false},
+        {"documents, no administrator rights", false, CSIDL_PERSONAL, ERROR_ACCESS_DENIED, false},
+    };
+    for (const auto& row : advice) {
+        SCOPED_TRACE(row.what);
+        WriteAdvice a;
+        a.administrator = row.administrator;
+        const std::wstring path =
+            (row.csidl ? std::wstring(ShellAnswers::folder(row.csidl)) : std::wstring(f.installDir)) + L"x.zip";
+        EXPECT_EQ(std::wstring(a.after(path, row.error)), row.named ? blocked : restart);
+        EXPECT_EQ(a.blocked, row.named);
+    }
+
+    // A whole run whose user database cannot be put in place.
+    static std::wstring deniedTarget;
+    deniedTarget = f.documents + L"TolvaDllDB.sqlite";
+    PlayedSeam<decltype(replaceMoveFile)> moves(replaceMoveFile, winapi([](LPCWSTR from, LPCWSTR to, DWORD flags) {
+        if (deniedTarget == to) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return MoveFileExW(from, to, flags);
+    }));
+    PlayedSeam<decltype(fileRetryPause)> noWaits(fileRetryPause, [](DWORD) {});
+    for (int privileges : {1, 0}) {
+        SCOPED_TRACE(privileges);
+        freshFolders();
+        reporter = Recorder();
+        request.privileges = privileges;
+        const InstallOutcome outcome = runInstallation(request, reporter);
+        EXPECT_FALSE(outcome.payloadInstalled);
+        EXPECT_EQ(outcome.result, InstallResult::rolledBack);
+        EXPECT_TRUE(rightsLikelyCause(outcome));
+        EXPECT_EQ(outcome.blockedInGuardedFolder, privileges == 1);
+        EXPECT_EQ(std::wstring(notInstalledText(outcome)),
+                  expectedMessage(privileges == 1 ? msgNotInstalledBlocked : msgNotInstalled, false));
+        const std::wstring line = expectedMessage(msgFileNotCreated, false) + installFoldersFor(request).documents +
+                                  L"TolvaDllDB.sqlite" + (privileges == 1 ? blocked : restart);
+        EXPECT_NE(std::find(reporter.log.begin(), reporter.log.end(), line), reporter.log.end()) << joined(reporter.log);
+    }
 }
 
 // The table of folders with the shell's real answers: all users only with

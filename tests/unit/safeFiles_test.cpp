@@ -117,7 +117,7 @@ TEST_F(PlantedNames, APayloadStreamIsInflatedPastPlantedNames) {
 }
 
 // A new log replaces a planted name; the elevated copy's appending writes
-// only to a plain file of one name.
+// only to a plain file of one name, the one that the first run made.
 TEST_F(PlantedNames, TheLogNeverWritesThroughAPlantedLink) {
     {
         const std::wstring planted = plant(L"arvexInst.log");
@@ -129,22 +129,36 @@ TEST_F(PlantedNames, TheLogNeverWritesThroughAPlantedLink) {
         EXPECT_EQ(readFileBytes(victim_), kVictimBytes);
     }
     {
+        // Handed the identity of the file behind the link, the copy still
+        // does not write through the link: a new log takes the name.
         const std::wstring planted = plant(L"copy.log");
+        HANDLE victim = CreateFileW(victim_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(victim, INVALID_HANDLE_VALUE);
+        const UnicodeString victimIdentity = fileIdentity(victim);
+        CloseHandle(victim);
         TLogFile copy;
-        copy.start(planted, true);
+        copy.start(planted, true, victimIdentity);
         copy.line(L"elevated copy");
-        EXPECT_TRUE(copy.failed());
+        EXPECT_FALSE(copy.failed());
         EXPECT_EQ(readFileBytes(victim_), kVictimBytes);
+        EXPECT_NE(readFileBytes(planted).find("elevated copy"), std::string::npos);
     }
     {
         const std::wstring first = dir_ + L"first.log";
-        ASSERT_TRUE(writeFileBytes(first, "\xEF\xBB\xBF" "begun\r\n"));
+        UnicodeString identity;
+        {
+            TLogFile firstRun;
+            ASSERT_TRUE(firstRun.start(first, false));
+            firstRun.line(L"begun");
+            identity = firstRun.identity();
+        }
         TLogFile copy;
-        EXPECT_TRUE(copy.start(first, true));
+        EXPECT_TRUE(copy.start(first, true, identity));
         copy.line(L"elevated copy");
         EXPECT_FALSE(copy.failed());
         const std::string bytes = readFileBytes(first);
-        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF" "begun\r\n", 0), 0u);
+        EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0), 0u);
+        EXPECT_LT(bytes.find("begun\r\n"), bytes.find("elevated copy"));
         EXPECT_NE(bytes.find("elevated copy"), std::string::npos);
     }
 }

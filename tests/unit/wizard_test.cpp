@@ -11,6 +11,7 @@
 #include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
+#include "system/desktopShell.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
@@ -24,7 +25,7 @@ struct TmainDlgControls {
     explicit TmainDlgControls(TmainDlg& f)
         : edProgramPath(f.edProgramPath), edCADPath(f.edCADPath), cbAgree(f.cbAgree), btnOK(f.btnOK),
           cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall),
-          btnGetInstallFolder(f.btnGetInstallFolder), Memo2(f.Memo2), StatusBar1(f.StatusBar1) {}
+          btnGetInstallFolder(f.btnGetInstallFolder), Memo2(f.Memo2), StatusBar1(f.StatusBar1), form(f) {}
     TEdit* edProgramPath;
     TEdit* edCADPath;
     TCheckBox* cbAgree;
@@ -34,6 +35,8 @@ struct TmainDlgControls {
     TButton* btnGetInstallFolder;
     TMemo* Memo2;
     TStatusBar* StatusBar1;
+    TmainDlg& form;
+    InstallRequest request() { return form.installRequest(); }
 };
 
 namespace {
@@ -239,6 +242,51 @@ TEST_F(WizardForm, PrivilegeOneDefaultsToProgramFilesWithTheAllUsersOptionOn) {
     EXPECT_TRUE(controls(form).cbInstallForAllUsers->Checked());
 }
 
+namespace account {
+DesktopAccount played = DesktopAccount::same;
+DesktopAccount playedAccount() { return played; }
+}  // namespace account
+
+// With administrator rights as another account than the desktop's user (an
+// administrator's credentials "over the shoulder", Windows 11's
+// administrator protection, or an account that cannot be read), "install for
+// all users" stays checked and cannot be unchecked, and the log pane says
+// why; the desktop's own user, a session without a desktop shell and a run
+// without those rights keep the option as it was.
+TEST_F(WizardForm, AsAnotherAccountThanTheDesktopsUserOnlyAllUsersIsOffered) {
+    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
+    desktopShellApi.shellAccount = account::playedAccount;
+    const struct {
+        const char* what;
+        int privileges;
+        DesktopAccount account;
+        bool onlyAllUsers;
+    } rows[] = {
+        {"another account", 1, DesktopAccount::other, true},
+        {"an account that cannot be read", 1, DesktopAccount::unreadable, true},
+        {"the desktop's user", 1, DesktopAccount::same, false},
+        {"no desktop shell", 1, DesktopAccount::none, false},
+        {"another account, no administrator rights", 0, DesktopAccount::other, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        account::played = row.account;
+        TmainDlg form;
+        form.privileges = row.privileges;
+        form.FormShow(&form);
+        controls(form).cbAgree->SetChecked(true);
+        form.btnOKClick(controls(form).btnOK);
+        ASSERT_EQ(form.step, 2);
+        EXPECT_EQ(controls(form).cbInstallForAllUsers->Checked(), row.privileges == 1);
+        EXPECT_EQ(controls(form).cbInstallForAllUsers->Enabled(), row.privileges == 1 && !row.onlyAllUsers);
+        EXPECT_EQ(std::wstring(controls(form).Memo2->Text()),
+                  row.onlyAllUsers ? std::wstring(stringRes[msgAllUsersOnly]) : std::wstring());
+        // Unchecked by any means, the request is still for all users.
+        controls(form).cbInstallForAllUsers->SetChecked(false);
+        EXPECT_EQ(controls(form).request().allUsersBox, row.onlyAllUsers);
+    }
+}
+
 TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
     UserNameSeam seam(nameTooLong);
     TmainDlg form;
@@ -266,26 +314,42 @@ struct RegistrySeam : PlayedSeam<WizardPlatform> {
     RegistrySeam() : PlayedSeam(wizardPlatform) { wizardPlatform.readRegistryString = registry::fake; }
 };
 
+namespace registry {
+bool elevated = false;
+bool playedElevated() { return elevated; }
+}  // namespace registry
+
+// Not elevated, the classes root (where the user's own classes win) comes
+// first; elevated, a registration of the user's own is never read, and only
+// the machine's classes name the CAD program for every user of the PC.
 TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasses) {
     const std::wstring hkcr = L"HKCR\\progeCAD.Drawing\\shell\\open\\command";
     const std::wstring hklm = L"HKLM\\SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
     const struct {
         const char* name;
+        bool elevated;
         std::wstring classesRoot, machine, field;
         std::vector<std::wstring> reads;
     } rows[] = {
-        {"classes root wins", L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"", L"C:\\root\\icad.exe",
-         {hkcr}},
-        {"machine when the root has nothing", L"", L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe",
-         {hkcr, hklm}},
-        {"neither", L"", L"", L"", {hkcr, hklm}},
+        {"classes root wins", false, L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"",
+         L"C:\\root\\icad.exe", {hkcr}},
+        {"machine when the root has nothing", false, L"", L"\"C:\\machine\\icad.exe\" \"%1\"",
+         L"C:\\machine\\icad.exe", {hkcr, hklm}},
+        {"neither", false, L"", L"", L"", {hkcr, hklm}},
+        {"elevated: the user's registration is not read", true, L"\"C:\\Users\\u\\evil.exe\" \"%1\"",
+         L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe", {hklm}},
+        {"elevated: only the user's registration means none", true, L"\"C:\\Users\\u\\evil.exe\"", L"", L"",
+         {hklm}},
     };
     RegistrySeam seam;
+    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
+    desktopShellApi.elevated = registry::playedElevated;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         registry::reads.clear();
         registry::classesRoot = row.classesRoot;
         registry::machine = row.machine;
+        registry::elevated = row.elevated;
         TmainDlg form;
         form.findCADProgram();
         EXPECT_EQ(narrow(controls(form).edCADPath->Text()), narrow(row.field));
