@@ -26,7 +26,7 @@ bool insideProgramFiles(const UnicodeString& folder) {
 }
 
 bool protectedByWindows(const UnicodeString& folder) {
-    return insideProgramFiles(folder) || startsWithFolder(folder, getSpecialFolderPath(CSIDL_WINDOWS));
+    return insideProgramFiles(folder) || insideFolder(folder, getSpecialFolderPath(CSIDL_WINDOWS));
 }
 
 std::wstring installFolderRights(const InstallFolders& f) {
