@@ -172,12 +172,8 @@ bool processIsElevated() { return desktopShellApi.elevated(); }
 bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
 
 bool desktopUserIsAnotherAccount() {
+    // No trace line: the start-up's trace is compared line by line.
     const DesktopAccount account = desktopShellApi.shellAccount();
-    traceLog(L"desktopUserIsAnotherAccount():" + UnicodeString(account == DesktopAccount::same    ? L"same"
-                                                               : account == DesktopAccount::other ? L"other"
-                                                               : account == DesktopAccount::none  ? L"none"
-                                                                                                  : L"unreadable"),
-             0);
     return account == DesktopAccount::other || account == DesktopAccount::unreadable;
 }
 

@@ -204,16 +204,17 @@ TEST_F(Unattended, DefaultsAsElevatedAdministratorInstallForAllUsersWithoutAnyWi
     removeTree(installDir);
 }
 
-// Without administrator rights, and in the first run of a limited token
-// (whose elevated copy writes on in the same file), the default log stays in
-// the user's own temp folder.
+// Without administrator rights, and in a limited token's /CURRENTUSER run
+// (which installs in the first process where its folder needs no
+// administrator), the default log stays in the user's own temp folder.
 TEST_F(Unattended, WithoutAdministratorRightsTheDefaultLogIsInTheTempFolder) {
     const std::wstring logFolder = wiz::shellFolder(CSIDL_COMMON_APPDATA) + L"Pelko IT Solutions LTD";
     struct Row {
         const wchar_t* exe;
         const wchar_t* line;
     } rows[] = {{L"arvexInst-user", L"elevation: not an administrator, installing for the current user"},
-                {L"arvexInst-limited", L"elevation: this is the elevated copy"}};
+                {L"arvexInst-limited", L"elevation: limited administrator token, /CURRENTUSER into a folder that it may "
+                                       L"make: installing in this process, without the elevated copy"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(narrow(row.exe));
         removeTree(logFolder);
