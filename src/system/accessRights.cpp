@@ -79,6 +79,9 @@ bool createFolderLevels(const UnicodeString& folder, const std::wstring& sddl) {
 
 namespace {
 
+// What the generic rights stand for on a file or folder.
+GENERIC_MAPPING fileRightsMapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+
 // Those whom a level may belong to and who may hold every right on it: the
 // groups that Windows' own folders belong to.
 bool trustedSid(PSID sid, PSID runUser) {
@@ -120,7 +123,6 @@ bool othersHoldRights(PSECURITY_DESCRIPTOR descriptor, DWORD rights, PSID runUse
     PACL dacl = nullptr;
     if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return true;
     if (!present || !dacl) return true;
-    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
         if (!GetAce(dacl, i, &entry)) return true;
@@ -134,7 +136,7 @@ bool othersHoldRights(PSECURITY_DESCRIPTOR descriptor, DWORD rights, PSID runUse
         PSID sid = &allowed->SidStart;
         if (trustedSid(sid, runUser) || standsForTheOwner(sid)) continue;
         DWORD mask = allowed->Mask;
-        MapGenericMask(&mask, &mapping);
+        MapGenericMask(&mask, &fileRightsMapping);
         if (mask & rights) return true;
     }
     return false;
@@ -171,12 +173,11 @@ bool processMayMakeFolder(const UnicodeString& folder) {
     HANDLE duplicated = nullptr;
     if (!DuplicateToken(primary.get(), SecurityImpersonation, &duplicated)) return false;
     UniqueHandle token(duplicated);
-    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     PRIVILEGE_SET privileges{};
     DWORD privilegesSize = sizeof privileges;
     DWORD granted = 0;
     BOOL allowed = FALSE;
-    if (!AccessCheck(descriptor.data(), token.get(), wanted, &mapping, &privileges, &privilegesSize, &granted,
+    if (!AccessCheck(descriptor.data(), token.get(), wanted, &fileRightsMapping, &privileges, &privilegesSize, &granted,
                      &allowed))
         return false;
     return allowed != FALSE;

@@ -36,12 +36,18 @@ bool tokenIsLocalSystem() {
     return IsWellKnownSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, WinLocalSystemSid) != FALSE;
 }
 
-bool processTokenElevated(DWORD pid) {
+// A process opened for querying its token.
+UniqueHandle openProcessForQuery(DWORD pid) {
     // PROCESS_QUERY_LIMITED_INFORMATION (Vista on) is what an elevated
     // process may always have of the user's Explorer; XP knows only the
     // other one.
     UniqueHandle process(OpenProcess(0x1000, FALSE, pid));
     if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    return process;
+}
+
+bool processTokenElevated(DWORD pid) {
+    const UniqueHandle process = openProcessForQuery(pid);
     if (!process) return false;
     HANDLE opened = nullptr;
     if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return false;
@@ -79,21 +85,17 @@ HWND desktopShellWindow() {
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(hwnd));
 }
 
-// The desktop shell's process, for querying; empty without one.
-UniqueHandle desktopShellProcess(bool& found) {
+// The desktop shell's process id; 0 without a desktop shell.
+DWORD desktopShellPid() {
     HWND shell = desktopShellWindow();
     DWORD pid = 0;
-    found = shell && GetWindowThreadProcessId(shell, &pid) && pid != 0;
-    if (!found) return UniqueHandle();
-    UniqueHandle process(OpenProcess(0x1000, FALSE, pid));
-    if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
-    return process;
+    return shell && GetWindowThreadProcessId(shell, &pid) ? pid : 0;
 }
 
 DesktopAccount realShellAccount() {
-    bool found = false;
-    UniqueHandle process = desktopShellProcess(found);
-    if (!found) return DesktopAccount::none;
+    const DWORD pid = desktopShellPid();
+    if (pid == 0) return DesktopAccount::none;
+    const UniqueHandle process = openProcessForQuery(pid);
     HANDLE opened = nullptr;
     if (!process || !OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return DesktopAccount::unreadable;
     UniqueHandle token(opened);
@@ -103,9 +105,8 @@ DesktopAccount realShellAccount() {
 }
 
 DesktopShellRights realShellRights() {
-    HWND shell = desktopShellWindow();
-    DWORD pid = 0;
-    if (!shell || !GetWindowThreadProcessId(shell, &pid) || pid == 0) return DesktopShellRights::none;
+    const DWORD pid = desktopShellPid();
+    if (pid == 0) return DesktopShellRights::none;
     return processTokenElevated(pid) ? DesktopShellRights::elevated : DesktopShellRights::limited;
 }
 

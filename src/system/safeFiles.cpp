@@ -146,6 +146,25 @@ bool startsWithFolder(const UnicodeString& path, const UnicodeString& base) {
                           base.c_str(), static_cast<int>(base.size())) == CSTR_EQUAL;
 }
 
+// Hands `visit` each level of `path` from the one that ends after `start`
+// characters down to `path` itself (empty parts skipped), until it returns
+// false.
+void forEachLevel(const UnicodeString& path, size_t start, CallableRef<bool(const UnicodeString&)> visit) {
+    for (size_t pos = start; pos < path.size();) {
+        size_t end = path.find(L'\\', pos);
+        if (end == UnicodeString::npos) end = path.size();
+        if (end > pos && !visit(path.substr(0, end))) return;
+        pos = end + 1;
+    }
+}
+
+// True when `level`, whose attributes (read without following a link) are
+// `attributes`, is a link to another place.
+bool linksElsewhere(const UnicodeString& level, DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           namesAnotherPlace(reparseTagOf(level));
+}
+
 }  // namespace
 
 bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error) {
@@ -183,18 +202,13 @@ UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString&
         // A folder outside the base gets every level checked.
         if (startsWithFolder(path + L"\\", base)) start = base.size();
     }
-    for (size_t pos = start; pos < path.size();) {
-        size_t end = path.find(L'\\', pos);
-        if (end == UnicodeString::npos) end = path.size();
-        if (end > pos) {
-            const UnicodeString level = path.substr(0, end);
-            const DWORD attributes = linkLevelAttributes(level.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES) break;
-            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level))) return level;
-        }
-        pos = end + 1;
-    }
-    return UnicodeString();
+    UnicodeString linked;
+    forEachLevel(path, start, [&](const UnicodeString& level) {
+        const DWORD attributes = linkLevelAttributes(level.c_str());
+        if (linksElsewhere(level, attributes)) linked = level;
+        return attributes != INVALID_FILE_ATTRIBUTES && linked.empty();
+    });
+    return linked;
 }
 
 const LevelRightsApi realLevelRightsApi = {::GetSecurityInfo, ::SetSecurityInfo, ::GetVolumeInformationW};
@@ -254,52 +268,53 @@ UnsafeLevel firstUnsafeLevel(const UnicodeString& folder,
     bool parentJudged = false;
     bool volumeChecked = false;
     UnicodeString parentName = root;
-    for (size_t pos = start; pos < path.size();) {
-        size_t end = path.find(L'\\', pos);
-        if (end == UnicodeString::npos) end = path.size();
-        if (end > pos) {
-            const UnicodeString level = path.substr(0, end);
-            const DWORD attributes = linkLevelAttributes(level.c_str());
-            const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-            if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level)))
-                return {LevelFault::link, level};
-            const bool judged = !protectedByWindows(level);
-            if (judged && !volumeChecked) {
-                // Without stored rights anybody may change anything there.
-                if (!volumeKeepsRights(root)) return {LevelFault::othersCanChange, level};
-                volumeChecked = true;
-                if (pos == start) {
-                    const UniqueFileHandle rootLevel = openLevel(root);
-                    if (rootLevel) parentRights = rightsOf(rootLevel.get());
-                    // A root whose rights cannot be read (a share's) is not
-                    // judged; its levels are.
-                    parentJudged = static_cast<bool>(parentRights);
-                }
+    UnsafeLevel found;
+    const auto stop = [&found](UnsafeLevel fault) {
+        found = std::move(fault);
+        return false;
+    };
+    bool first = true;
+    forEachLevel(path, start, [&](const UnicodeString& level) {
+        const DWORD attributes = linkLevelAttributes(level.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (linksElsewhere(level, attributes)) return stop({LevelFault::link, level});
+        const bool judged = !protectedByWindows(level);
+        if (judged && !volumeChecked) {
+            // Without stored rights anybody may change anything there.
+            if (!volumeKeepsRights(root)) return stop({LevelFault::othersCanChange, level});
+            volumeChecked = true;
+            if (first) {
+                const UniqueFileHandle rootLevel = openLevel(root);
+                if (rootLevel) parentRights = rightsOf(rootLevel.get());
+                // A root whose rights cannot be read (a share's) is not
+                // judged; its levels are.
+                parentJudged = static_cast<bool>(parentRights);
             }
-            const bool othersMayDeleteIn =
-                judged && parentJudged && othersHoldRights(parentRights.get(), FILE_DELETE_CHILD, user.get(), false);
-            if (!exists) {
-                // The run makes this level: where others may delete, what it
-                // makes would not stay its own.
-                if (othersMayDeleteIn) return {LevelFault::othersCanChange, parentName};
-                break;
-            }
-            parentJudged = false;
-            if (judged) {
-                const UniqueFileHandle opened = openLevel(level);
-                if (!opened) return {LevelFault::othersCanChange, level};
-                if (isLink(opened.get())) return {LevelFault::link, level};
-                LocalMemory<void> rights = rightsOf(opened.get());
-                if (!rights || othersHoldRights(rights.get(), kLevelChangeRights, user.get(), true) || othersMayDeleteIn)
-                    return {LevelFault::othersCanChange, level};
-                parentRights = std::move(rights);
-                parentJudged = true;
-            }
-            parentName = level;
         }
-        pos = end + 1;
-    }
-    return {};
+        const bool othersMayDeleteIn =
+            judged && parentJudged && othersHoldRights(parentRights.get(), FILE_DELETE_CHILD, user.get(), false);
+        if (!exists) {
+            // The run makes this level: where others may delete, what it
+            // makes would not stay its own.
+            if (othersMayDeleteIn) return stop({LevelFault::othersCanChange, parentName});
+            return false;
+        }
+        parentJudged = false;
+        if (judged) {
+            const UniqueFileHandle opened = openLevel(level);
+            if (!opened) return stop({LevelFault::othersCanChange, level});
+            if (isLink(opened.get())) return stop({LevelFault::link, level});
+            LocalMemory<void> rights = rightsOf(opened.get());
+            if (!rights || othersHoldRights(rights.get(), kLevelChangeRights, user.get(), true) || othersMayDeleteIn)
+                return stop({LevelFault::othersCanChange, level});
+            parentRights = std::move(rights);
+            parentJudged = true;
+        }
+        parentName = level;
+        first = false;
+        return true;
+    });
+    return found;
 }
 
 TakeOver takeOverLevel(const UnicodeString& path) {
