@@ -17,28 +17,21 @@ enable_language(ASM)
 set(ARVEX_PAYLOAD_TOOLS ${CMAKE_CURRENT_SOURCE_DIR}/tools/payload)
 set(ARVEX_PAYLOAD_OUT ${CMAKE_BINARY_DIR}/payload)
 
-# Symbol id and path in the payload folder, in extraction order.
+# The product files in extraction order, each as "<symbol id>=<path in the
+# payload folder>": the one list that everything below takes them from.
 set(payload_files
-  tolva_dll         tolva.dll
-  tolvaPrefs_dll    tolvaPrefs.dll
-  Arvex_exe         Arvex.exe
-  ArvexUninst_exe   ArvexUninst.exe
-  kerfset_shx       support/kerfset.shx
-  arvex_lin         support/arvex.lin
-  TolvaDllDB_sqlite TolvaDllDB.sqlite)
+  tolva_dll=tolva.dll
+  tolvaPrefs_dll=tolvaPrefs.dll
+  Arvex_exe=Arvex.exe
+  ArvexUninst_exe=ArvexUninst.exe
+  kerfset_shx=support/kerfset.shx
+  arvex_lin=support/arvex.lin
+  TolvaDllDB_sqlite=TolvaDllDB.sqlite)
 
 if(ARVEX_PAYLOAD_DIR)
   get_filename_component(payload_dir "${ARVEX_PAYLOAD_DIR}" ABSOLUTE)
-  set(payload_paths "")
-  foreach(i RANGE 1 13 2)
-    list(GET payload_files ${i} rel)
-    if(NOT EXISTS "${payload_dir}/${rel}")
-      message(FATAL_ERROR "ARVEX_PAYLOAD_DIR: ${payload_dir}/${rel} is missing")
-    endif()
-    list(APPEND payload_paths "${payload_dir}/${rel}")
-  endforeach()
 else()
-  set(standin_dir ${ARVEX_PAYLOAD_OUT}/standin)
+  set(payload_dir ${ARVEX_PAYLOAD_OUT}/standin)
   # Built with the product's own toolchain, so they run wherever it runs.
   add_executable(arvex_standin_app WIN32 tools/payload/ranRecorder.c)
   add_executable(arvex_standin_uninst WIN32 tools/payload/ranRecorder.c)
@@ -46,36 +39,47 @@ else()
   foreach(t arvex_standin_app arvex_standin_uninst)
     # No link time stamp in the PE header: the payload stays byte-identical.
     target_link_options(${t} PRIVATE -municode -mwindows -Wl,--no-insert-timestamp)
-    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${standin_dir})
+    set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${payload_dir})
   endforeach()
   set_target_properties(arvex_standin_app PROPERTIES OUTPUT_NAME Arvex)
   set_target_properties(arvex_standin_uninst PROPERTIES OUTPUT_NAME ArvexUninst)
-
-  set(standin_data ${standin_dir}/tolva.dll ${standin_dir}/tolvaPrefs.dll
-      ${standin_dir}/support/kerfset.shx ${standin_dir}/support/arvex.lin
-      ${standin_dir}/TolvaDllDB.sqlite)
-  add_custom_command(OUTPUT ${standin_data}
-    COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py ${standin_dir}
-    DEPENDS ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py
-    COMMENT "Generating the stand-in payload files"
-    VERBATIM)
-  set(payload_paths
-      ${standin_dir}/tolva.dll ${standin_dir}/tolvaPrefs.dll
-      $<TARGET_FILE:arvex_standin_app> $<TARGET_FILE:arvex_standin_uninst>
-      ${standin_dir}/support/kerfset.shx ${standin_dir}/support/arvex.lin
-      ${standin_dir}/TolvaDllDB.sqlite)
+  # The stand-in programs are targets, whose files follow from them; every
+  # other stand-in is a data file that standinFiles.py writes.
+  set(payload_target_Arvex_exe arvex_standin_app)
+  set(payload_target_ArvexUninst_exe arvex_standin_uninst)
 endif()
 
-# zpack.py takes each product file as "<symbol id>=<path>", in extraction order.
+# From the list: the ids, the paths, zpack.py's "<symbol id>=<path>"
+# arguments and the streams, all in extraction order.
+set(payload_ids "")
+set(payload_paths "")
 set(payload_id_path_pairs "")
 set(payload_streams "")
-foreach(i RANGE 0 6)
-  math(EXPR k "${i} * 2")
-  list(GET payload_files ${k} id)
-  list(GET payload_paths ${i} path)
+set(standin_data "")
+foreach(entry ${payload_files})
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 id)
+  list(GET pair 1 rel)
+  set(path ${payload_dir}/${rel})
+  if(ARVEX_PAYLOAD_DIR AND NOT EXISTS "${path}")
+    message(FATAL_ERROR "ARVEX_PAYLOAD_DIR: ${path} is missing")
+  endif()
+  if(NOT ARVEX_PAYLOAD_DIR AND NOT payload_target_${id})
+    list(APPEND standin_data ${path})
+  endif()
+  list(APPEND payload_ids ${id})
+  list(APPEND payload_paths ${path})
   list(APPEND payload_id_path_pairs "${id}=${path}")
   list(APPEND payload_streams ${ARVEX_PAYLOAD_OUT}/${id}.z)
 endforeach()
+
+if(NOT ARVEX_PAYLOAD_DIR)
+  add_custom_command(OUTPUT ${standin_data}
+    COMMAND ${ARVEX_PYTHON3} ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py ${payload_dir}
+    DEPENDS ${ARVEX_PAYLOAD_TOOLS}/standinFiles.py
+    COMMENT "Generating the stand-in payload files"
+    VERBATIM)
+endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(payload_symbol_prefix _)  # 32-bit Windows decorates C symbols
@@ -86,18 +90,11 @@ endif()
 # One command per stream: a changed product file is recompressed alone; the
 # table step then only reads the streams (lengths, CRC-32s).
 set(payload_blobs ${ARVEX_PAYLOAD_OUT}/payloadBlobs.s)
-foreach(i RANGE 0 6)
-  math(EXPR k "${i} * 2")
-  list(GET payload_files ${k} id)
-  list(GET payload_paths ${i} path)
-  set(input_deps ${path})
-  if(NOT ARVEX_PAYLOAD_DIR)
-    # The stand-in programs are targets; their files follow from them.
-    if(id STREQUAL "Arvex_exe")
-      set(input_deps arvex_standin_app)
-    elseif(id STREQUAL "ArvexUninst_exe")
-      set(input_deps arvex_standin_uninst)
-    endif()
+foreach(id path IN ZIP_LISTS payload_ids payload_paths)
+  if(payload_target_${id})
+    set(input_deps ${payload_target_${id}})
+  else()
+    set(input_deps ${path})
   endif()
   add_custom_command(
     OUTPUT ${ARVEX_PAYLOAD_OUT}/${id}.z
@@ -133,11 +130,6 @@ endif()
 # truncated stream. arvex_payload_damaged: entry 2 (Arvex.exe) has one byte
 # of the middle of its stream inverted while its table entry describes the
 # good stream, so the run must refuse before it writes anything.
-set(payload_ids "")
-foreach(i RANGE 0 12 2)
-  list(GET payload_files ${i} id)
-  list(APPEND payload_ids ${id})
-endforeach()
 function(arvex_payload_variant name how id)
   set(out ${ARVEX_PAYLOAD_OUT}/${name})
   add_custom_command(
