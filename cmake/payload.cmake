@@ -150,13 +150,3 @@ arvex_payload_variant(damaged damage Arvex_exe)
 
 # Resources have no payload part; kept for the resource script's dependencies.
 set(ARVEX_RESOURCE_DEPENDS "")
-
-# An exe that carries the streams: after each link, their section is moved to
-# a page of the file (tools/payload/placePayload.py), so that Wine maps it as
-# Windows does instead of reading the whole payload at every start.
-function(arvex_place_payload target)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${ARVEX_PYTHON3} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/payload/placePayload.py
-            $<TARGET_FILE:${target}>
-    VERBATIM)
-endfunction()

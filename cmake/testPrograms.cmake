@@ -5,12 +5,12 @@
 # table entry says so), so its extraction fails.
 # arvexInst-damaged: one byte in the middle of the third file's stream differs
 # from what the table records, so the run refuses before it writes anything.
-# All three write trace lines like arvexInst-trace.
+# All three write trace lines like arvexInst-trace. Like every build of the
+# program, each is finished after its link as the shipped exe is
+# (arvex_post_link).
 arvex_exe(arvexInst-user tests/support/notAdministrator.cpp tests/support/traceToFile.cpp)
 foreach(variant truncated damaged)
-  add_executable(arvexInst-${variant} WIN32 src/app/arvexInst.cpp ${ARVEX_RC} tests/support/traceToFile.cpp)
-  target_link_libraries(arvexInst-${variant} PRIVATE arvex_core arvex_payload_${variant})
-  target_link_options(arvexInst-${variant} PRIVATE -municode -mwindows)
+  arvex_exe(arvexInst-${variant} PAYLOAD arvex_payload_${variant} tests/support/traceToFile.cpp)
 endforeach()
 
 # A DLL that leaves a file behind when it is loaded; tests plant copies of it

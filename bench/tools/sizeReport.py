@@ -9,7 +9,7 @@ Prints "key value" lines for bench/report.py:
   size.embedded     bytes of EXE that are payload streams (PAYLOAD_DIR/*.z) or
                     pictures (RESOURCE_DIR/*.bmp), found in EXE byte for byte
   size.padding      zero bytes in front of the payload's section, which
-                    tools/payload/placePayload.py inserts to start it on a page
+                    tools/exe/postLink.py inserts to start it on a page
   size.stub         size.exe - size.embedded - size.padding
 With a GNU ld map of a build of the same sources (MAP), it also prints the
 largest contributors, as "contrib.<group> bytes" lines: the bytes that each
@@ -122,7 +122,7 @@ def section_table(data):
 
 
 def payload_padding(path):
-    """The zeros that tools/payload/placePayload.py put in front of the
+    """The zeros that tools/exe/postLink.py put in front of the
     payload's section to start it on a page: the tail of the section before
     it, beyond that section's size in memory; none of it is the program's."""
     data = open(path, "rb").read(4096)
