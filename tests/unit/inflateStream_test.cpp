@@ -140,7 +140,7 @@ std::vector<InflateRow> inflateRows() {
     };
 }
 
-class ZLibWrapperTest : public ::testing::Test {
+class InflateStream : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = freshTempDir(L"zlibwrapper-" + std::to_wstring(::testing::UnitTest::GetInstance()
@@ -152,7 +152,7 @@ protected:
     TZLibWrapper zw;
 };
 
-TEST_F(ZLibWrapperTest, DecompressFileOnStreamTable) {
+TEST_F(InflateStream, DecompressFileOnStreamTable) {
     for (const auto& row : inflateRows()) {
         SCOPED_TRACE(row.name);
         const std::wstring zip = dir + L"file.bin.zip", out = dir + L"file.bin";
@@ -182,7 +182,7 @@ TEST_F(ZLibWrapperTest, DecompressFileOnStreamTable) {
     }
 }
 
-TEST_F(ZLibWrapperTest, InflateFileReadsFromCurrentPositionAndStopsAtStreamEnd) {
+TEST_F(InflateStream, InflateFileReadsFromCurrentPositionAndStopsAtStreamEnd) {
     const std::string data = text(40000);
     const std::string src = "HEADER" + deflated(data) + "tail";
     ASSERT_TRUE(writeFileBytes(dir + L"src", src));
@@ -196,7 +196,7 @@ TEST_F(ZLibWrapperTest, InflateFileReadsFromCurrentPositionAndStopsAtStreamEnd) 
     EXPECT_TRUE(readFileBytes(dir + L"dst") == data);
 }
 
-TEST_F(ZLibWrapperTest, InflateFileReportsStreamErrorsAsErrno) {
+TEST_F(InflateStream, InflateFileReportsStreamErrorsAsErrno) {
     const std::string stream = deflated(text(50000));
     ASSERT_TRUE(writeFileBytes(dir + L"good.zip", stream));
 
@@ -223,7 +223,7 @@ TEST_F(ZLibWrapperTest, InflateFileReportsStreamErrorsAsErrno) {
     EXPECT_EQ(readFileBytes(dir + L"good.zip"), stream);
 }
 
-TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
+TEST_F(InflateStream, WriteBufferToFileResults) {
     const std::string data = noise(100000, 11);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
 
@@ -247,7 +247,7 @@ TEST_F(ZLibWrapperTest, WriteBufferToFileResults) {
     EXPECT_EQ(zw.writeBufferToFile(bytes, 10, dir), 0);  // a folder
 }
 
-TEST_F(ZLibWrapperTest, QuotesAreRemovedForWritingButNotForInflating) {
+TEST_F(InflateStream, QuotesAreRemovedForWritingButNotForInflating) {
     const std::string stream = deflated("quoted");
     const std::wstring quoted = dir + L"\"sub\"name.dat\".zip";
     EXPECT_EQ(zw.writeBufferToFile(reinterpret_cast<const unsigned char*>(stream.data()),
@@ -261,7 +261,7 @@ TEST_F(ZLibWrapperTest, QuotesAreRemovedForWritingButNotForInflating) {
     EXPECT_FALSE(exists(dir + L"subname.dat"));
 }
 
-TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
+TEST_F(InflateStream, DecompressFileCannotOpen) {
     const std::string stream = deflated("content");
     ASSERT_TRUE(writeFileBytes(dir + L"src.zip", stream));
     StderrCapture err(dir);
@@ -275,7 +275,7 @@ TEST_F(ZLibWrapperTest, DecompressFileCannotOpen) {
     EXPECT_EQ(err.text(), "") << "failures to open are not described";
 }
 
-TEST_F(ZLibWrapperTest, DecompressFileReplacesAnExistingFileAndClosesBoth) {
+TEST_F(InflateStream, DecompressFileReplacesAnExistingFileAndClosesBoth) {
     const std::string data = text(30000);
     const std::string stream = deflated(data);
     ASSERT_TRUE(writeFileBytes(dir + L"f.zip", stream));
@@ -286,7 +286,7 @@ TEST_F(ZLibWrapperTest, DecompressFileReplacesAnExistingFileAndClosesBoth) {
     EXPECT_TRUE(DeleteFileW((dir + L"f").c_str()));
 }
 
-TEST_F(ZLibWrapperTest, PathsOutsideTheAnsiCodePage) {
+TEST_F(InflateStream, PathsOutsideTheAnsiCodePage) {
     // Cyrillic, Greek and CJK: '?' in code page 1252.
     const std::wstring sub = dir + L"\u0416\u03A9\u6587\\";
     ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
@@ -301,7 +301,7 @@ TEST_F(ZLibWrapperTest, PathsOutsideTheAnsiCodePage) {
 
 // Z:\dev\full is the host's /dev/full: every write fails with "disk full",
 // which is the one way to make a write fail for real under Wine.
-TEST_F(ZLibWrapperTest, FullDisk) {
+TEST_F(InflateStream, FullDisk) {
     const std::wstring full = L"Z:\\dev\\full";
     FILE* probe = _wfopen(full.c_str(), L"wb");
     if (!probe) GTEST_SKIP() << "no /dev/full on this host";
@@ -350,7 +350,7 @@ const ReportRow kReportRows[] = {
     {-100, false, false, "zpipe: "},
 };
 
-TEST_F(ZLibWrapperTest, ReportZlibErrorTexts) {
+TEST_F(InflateStream, ReportZlibErrorTexts) {
     for (const auto& row : kReportRows) {
         SCOPED_TRACE(::testing::Message() << "code " << row.code << " stdin error "
                                           << row.stdinError << " stdout error " << row.stdoutError);

@@ -18,7 +18,7 @@ const wchar_t kDescription[] = L"Pelko IT Solutions LTD Arvex CAD software for P
 const WORD kCtrlShiftF8 = 0x0377;
 
 
-class ShortcutTest : public ::testing::Test {
+class ShellLink : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = freshTempDir(L"shortcut");
@@ -48,7 +48,7 @@ protected:
     TWinShortCut writer;
 };
 
-TEST(ShortcutCfg, DefaultsLeaveEverythingToTheShell) {
+TEST(ShellLinkCfg, DefaultsLeaveEverythingToTheShell) {
     TShortcutCfg cfg;
     EXPECT_TRUE(cfg.name.empty() && cfg.folder.empty() && cfg.target.empty() &&
                 cfg.arguments.empty() && cfg.iconFile.empty() && cfg.workingFolder.empty() &&
@@ -59,7 +59,7 @@ TEST(ShortcutCfg, DefaultsLeaveEverythingToTheShell) {
 }
 
 // Each row changes the product's record and states what the link must hold.
-TEST_F(ShortcutTest, PropertiesRoundTrip) {
+TEST_F(ShellLink, PropertiesRoundTrip) {
     struct Row {
         const char* what;
         void (*change)(TShortcutCfg&, const std::wstring& dir);
@@ -147,7 +147,7 @@ TEST_F(ShortcutTest, PropertiesRoundTrip) {
     }
 }
 
-TEST_F(ShortcutTest, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
+TEST_F(ShellLink, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
     for (const std::wstring& folder : {dir + L"links", dir + L"links\\"}) {
         SCOPED_TRACE(narrow(folder));
         TShortcutCfg cfg = product();
@@ -159,7 +159,7 @@ TEST_F(ShortcutTest, FolderWithOrWithoutTrailingBackslashGivesTheSamePath) {
     }
 }
 
-TEST_F(ShortcutTest, MissingFolderWritesNothing) {
+TEST_F(ShellLink, MissingFolderWritesNothing) {
     for (const std::wstring& folder : {dir + L"links\\missing\\", dir + L"links\\missing", std::wstring()}) {
         SCOPED_TRACE(narrow(folder));
         TShortcutCfg cfg = product();
@@ -169,7 +169,7 @@ TEST_F(ShortcutTest, MissingFolderWritesNothing) {
     }
 }
 
-TEST_F(ShortcutTest, AnExistingFileOfThatNameIsReplaced) {
+TEST_F(ShellLink, AnExistingFileOfThatNameIsReplaced) {
     ASSERT_TRUE(writeFileBytes(links + L"Arvex.lnk", "not a link at all"));
     TShortcutCfg cfg = product();
     ASSERT_TRUE(writer.createShortcut(cfg, -1));
@@ -183,7 +183,7 @@ TEST_F(ShortcutTest, AnExistingFileOfThatNameIsReplaced) {
     EXPECT_EQ(got.description, L"second");
 }
 
-TEST_F(ShortcutTest, RefusedSaveGivesFalse) {
+TEST_F(ShellLink, RefusedSaveGivesFalse) {
     // A folder where the link file should go: the save cannot create it.
     ASSERT_TRUE(CreateDirectoryW((links + L"Arvex.lnk").c_str(), nullptr));
     EXPECT_FALSE(writer.createShortcut(product(), -1));
@@ -192,7 +192,7 @@ TEST_F(ShortcutTest, RefusedSaveGivesFalse) {
 
 // The link path must fit 260 UTF-16 units with its terminating zero; longer
 // ones are refused whole rather than written to a cut-off path.
-TEST_F(ShortcutTest, LinkPathIsBoundedByMaxPath) {
+TEST_F(ShellLink, LinkPathIsBoundedByMaxPath) {
     const std::wstring folder = links;
     // The file-name part must stay below the host's 255-byte limit.
     ASSERT_LT(folder.size(), 150u);
@@ -225,7 +225,7 @@ std::wstring shellFolder(int csidl) {
     return path;
 }
 
-TEST_F(ShortcutTest, SpecialFolderTakesThePlaceOfTheRecordsFolder) {
+TEST_F(ShellLink, SpecialFolderTakesThePlaceOfTheRecordsFolder) {
     const std::wstring name = L"arvex-test-" + std::to_wstring(GetCurrentProcessId());
     for (int csidl : {CSIDL_DESKTOP, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAMS}) {
         SCOPED_TRACE("CSIDL " + std::to_string(csidl));
@@ -250,7 +250,7 @@ TEST_F(ShortcutTest, SpecialFolderTakesThePlaceOfTheRecordsFolder) {
     EXPECT_TRUE(listFolder(links).empty());
 }
 
-TEST_F(ShortcutTest, SpecialFolderWithoutAFileSystemPathGivesFalse) {
+TEST_F(ShellLink, SpecialFolderWithoutAFileSystemPathGivesFalse) {
     // My Computer is virtual; 0x7F is no folder the shell knows.
     for (int csidl : {CSIDL_DRIVES, 0x7F}) {
         SCOPED_TRACE("CSIDL " + std::to_string(csidl));
@@ -261,7 +261,7 @@ TEST_F(ShortcutTest, SpecialFolderWithoutAFileSystemPathGivesFalse) {
 
 // Each call balances its own CoInitialize, whatever state the thread was in,
 // and refuses a thread that is already in the multi-threaded apartment.
-TEST_F(ShortcutTest, ComInitialisationIsBalanced) {
+TEST_F(ShellLink, ComInitialisationIsBalanced) {
     const DWORD kNoCom = 0xFFFFFFFF;
     struct Row {
         const char* what;

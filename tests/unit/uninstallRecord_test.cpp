@@ -24,7 +24,7 @@ bool startsWithUtf16Bom(const std::string& bytes) {
     return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
 }
 
-class IniFileTest : public ::testing::Test {
+class IniSectionWriter : public ::testing::Test {
 protected:
     void SetUp() override {
         fillStringResFor(0x0409);
@@ -38,7 +38,7 @@ protected:
     UnicodeString dir, file;
 };
 
-TEST_F(IniFileTest, WritesTheFourKeysIntoANewFileAsAnsi) {
+TEST_F(IniSectionWriter, WritesTheFourKeysIntoANewFileAsAnsi) {
     {
         TReadStringListFromIniFile ini(file, L"defaults", captureReport);
         EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES)
@@ -58,7 +58,7 @@ TEST_F(IniFileTest, WritesTheFourKeysIntoANewFileAsAnsi) {
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(IniFileTest, ReplacesAKeyAndKeepsEverythingElse) {
+TEST_F(IniSectionWriter, ReplacesAKeyAndKeepsEverythingElse) {
     ASSERT_TRUE(writeFileBytes(file,
                                "[other]\r\nkeep=1\r\n"
                                "[defaults]\r\nprogramPath=C:\\old\\\r\nextra=stay\r\n"
@@ -79,7 +79,7 @@ TEST_F(IniFileTest, ReplacesAKeyAndKeepsEverythingElse) {
     EXPECT_EQ(bytes.find("C:\\old"), std::string::npos) << bytes;
 }
 
-TEST_F(IniFileTest, WithoutAFileNameNothingIsWritten) {
+TEST_F(IniSectionWriter, WithoutAFileNameNothingIsWritten) {
     TReadStringListFromIniFile ini(L"", L"defaults", captureReport);
     EXPECT_FALSE(ini.writeValue(L"programPath", L"C:\\x\\"));
     EXPECT_TRUE(reported.empty());
@@ -88,7 +88,7 @@ TEST_F(IniFileTest, WithoutAFileNameNothingIsWritten) {
 // A refused write reports the platform's text once per key and gives false;
 // the object stays usable for the next key. (A read-only file is no refusal
 // here: the tests run as root, and Wine's read-only attribute is a Unix mode.)
-TEST_F(IniFileTest, RefusedWritesAreReportedPerKey) {
+TEST_F(IniSectionWriter, RefusedWritesAreReportedPerKey) {
     struct Row {
         const char* what;
         UnicodeString path;
@@ -133,7 +133,7 @@ const UnicodeRow kUnicodeRows[] = {
     {"outside the BMP", L"C:\\\xD83D\xDE00\\A\\"},
 };
 
-TEST_F(IniFileTest, NonAnsiValueInANewFileIsKeptAsUtf16) {
+TEST_F(IniSectionWriter, NonAnsiValueInANewFileIsKeptAsUtf16) {
     ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8)) << "the test needs a legacy ANSI code page";
     for (const UnicodeRow& row : kUnicodeRows) {
         SCOPED_TRACE(row.what);
@@ -154,7 +154,7 @@ TEST_F(IniFileTest, NonAnsiValueInANewFileIsKeptAsUtf16) {
 
 // An ANSI record left by an earlier installation is converted before the
 // first non-ANSI value, its content read as the profile functions read it.
-TEST_F(IniFileTest, ExistingAnsiFileIsConvertedWithItsContent) {
+TEST_F(IniSectionWriter, ExistingAnsiFileIsConvertedWithItsContent) {
     ASSERT_EQ(GetACP(), 1252u) << "the ANSI bytes below are code page 1252";
     for (const UnicodeRow& row : kUnicodeRows) {
         SCOPED_TRACE(row.what);
@@ -178,7 +178,7 @@ TEST_F(IniFileTest, ExistingAnsiFileIsConvertedWithItsContent) {
 }
 
 // ANSI-safe text leaves an existing file's encoding alone, whichever it is.
-TEST_F(IniFileTest, AnsiSafeTextKeepsTheFileEncoding) {
+TEST_F(IniSectionWriter, AnsiSafeTextKeepsTheFileEncoding) {
     {
         TReadStringListFromIniFile ini(file, L"defaults", captureReport);
         EXPECT_TRUE(ini.writeValue(L"programPath", L"C:\\\x0418\\"));
