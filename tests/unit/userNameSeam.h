@@ -1,0 +1,34 @@
+// The user's name as the platform gives it, played for one scope through the
+// preparation's seam (wizardPlatform.getUserName), for the tests of the
+// preparation and of the wizard that shows its default folder.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "install/preparation.h"
+#include "playedSeam.h"
+
+struct UserNameSeam : PlayedSeam<WizardPlatform> {
+    explicit UserNameSeam(BOOL(WINAPI* fake)(LPWSTR, LPDWORD)) : PlayedSeam(wizardPlatform) {
+        wizardPlatform.getUserName = fake;
+    }
+};
+
+inline DWORD lastSizeOffered = 0;
+
+inline BOOL WINAPI nameTooLong(LPWSTR, LPDWORD size) {
+    lastSizeOffered = *size;
+    *size = 120;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+}
+
+// The name as the platform gives it to this process.
+inline std::wstring platformUserName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    GetUserNameW(name, &size);
+    return name;
+}
