@@ -188,6 +188,19 @@ else()
   set(shipped $<TARGET_FILE:arvexInst>)
 endif()
 add_test(NAME exe.imports_and_manifest COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe ${shipped})
+# The 32-bit test builds beside it stand in for the shipped exe in its tests:
+# each is finished after its link and packaged as the shipped exe is.
+if(ARVEX_SHIPPED_EXE)
+  get_filename_component(shipped_dir ${ARVEX_SHIPPED_EXE} DIRECTORY)
+else()
+  set(shipped_dir $<TARGET_FILE_DIR:arvexInst>)
+endif()
+foreach(program ${ARVEX_TEST_PROGRAMS})
+  if(NOT program STREQUAL arvexInst)
+    add_test(NAME exe.packaged_as_shipped.${program}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe ${shipped_dir}/${program}.exe)
+  endif()
+endforeach()
 add_test(NAME exe.check_refuses_unsafe_imports COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-exe-refusals)
 # Each source layer includes only itself and the layers below it.
 add_test(NAME source.layers COMMAND ${CMAKE_SOURCE_DIR}/tests/harness/check-layers ${CMAKE_SOURCE_DIR}/src)
