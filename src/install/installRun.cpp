@@ -173,9 +173,10 @@ bool payloadIntact() {
 
 UnicodeString trustedShellBase(const UnicodeString& shellFolder, bool perUser) {
     if (!perUser) return shellFolder;
-    // The user's own registry names the per-user folders, and an elevated
-    // run must not take the user's word for them: only inside the profile,
-    // which the machine's settings name, are they the user's own place.
+    // The user's own registry names the per-user folders, which the user's
+    // programs may rewrite without administrator rights, so a run with those
+    // rights must not take their word for them: only inside the profile,
+    // whose place the machine's settings name, are they the user's own.
     // ".", ".." or "/" in that text could make a folder elsewhere look as if
     // it lay inside.
     const UnicodeString spelled = IncludeTrailingPathDelimiter(shellFolder);
