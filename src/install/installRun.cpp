@@ -171,26 +171,76 @@ bool payloadIntact() {
     return payloadCheck().finish();
 }
 
+UnicodeString trustedShellBase(const UnicodeString& shellFolder, bool perUser) {
+    if (!perUser) return shellFolder;
+    // The user's own registry names the per-user folders, which the user's
+    // programs may rewrite without administrator rights, so a run with those
+    // rights must not take their word for them: only inside the profile,
+    // whose place the machine's settings name, are they the user's own.
+    // ".", ".." or "/" in that text could make a folder elsewhere look as if
+    // it lay inside.
+    const UnicodeString spelled = IncludeTrailingPathDelimiter(shellFolder);
+    if (lstrcmpiW(IncludeTrailingPathDelimiter(fullInstallField(shellFolder)).c_str(), spelled.c_str()) != 0)
+        return UnicodeString();
+    return insideFolder(spelled, installSpecialFolder(CSIDL_PROFILE)) ? shellFolder : UnicodeString();
+}
+
+namespace {
+
+// Where a run writes below a shell folder, and that shell folder.
+struct ShellPlace {
+    UnicodeString path;
+    UnicodeString shellFolder;  // without a trailing backslash
+};
+
+UnicodeString withoutLevels(UnicodeString path, int levels) {
+    path = ExcludeTrailingPathDelimiter(path);
+    for (int level = 0; level < levels; ++level) {
+        const size_t slash = path.find_last_of(L'\\');
+        path.resize(slash == UnicodeString::npos ? 0 : slash);
+    }
+    return path;
+}
+
+// The documents folder and the program group carry the program's two levels
+// below the shell's folder; the desktop link lies in the shell's folder.
+std::vector<ShellPlace> shellPlacesOf(const InstallFolders& f) {
+    std::vector<ShellPlace> places;
+    if (!f.documentsMissing) places.push_back({f.documents, withoutLevels(f.documents, 2)});
+    if (!f.startMenuMissing) places.push_back({f.startMenu, withoutLevels(f.startMenu, 2)});
+    if (!f.desktopMissing) {
+        const UnicodeString desktop = ExtractFilePath(f.desktopLink);
+        places.push_back({desktop, withoutLevels(desktop, 0)});
+    }
+    return places;
+}
+
+}  // namespace
+
 UnicodeString linkedFolderOf(const InstallFolders& f) {
     // The installation folder's every level: the field may name any folder,
     // and where users may make folders (C:\ itself, for the per-user
     // default) another user may have made one of its levels a link first.
     UnicodeString linked = firstLinkedLevel(f.installDir + L"support\\");
-    if (!linked.empty() || f.documentsMissing) return linked;
-    // Below the shell's documents folder: the levels of the program's own
-    // names, which in the all-users documents folder every user may make.
-    UnicodeString shellFolder = ExcludeTrailingPathDelimiter(f.documents);
-    for (int level = 0; level < 2; ++level) {
-        const size_t slash = shellFolder.find_last_of(L'\\');
-        shellFolder.resize(slash == UnicodeString::npos ? 0 : slash);
+    // Below a shell folder: the levels of the program's own names, which in
+    // the all-users documents folder every user may make; at and above it,
+    // what trustedShellBase does not vouch for.
+    for (const ShellPlace& place : shellPlacesOf(f)) {
+        if (!linked.empty()) break;
+        linked = firstLinkedLevel(place.path, trustedShellBase(place.shellFolder, !f.allUsers));
     }
-    return firstLinkedLevel(f.documents, shellFolder);
+    return linked;
 }
 
 UnicodeString changeableFolderOf(const InstallFolders& f, int privileges) {
     if (privileges != 1 || !linkedFolderOf(f).empty()) return UnicodeString();
-    const UnsafeLevel unsafe = firstUnsafeLevel(f.installDir + L"support\\",
-                                                [](const UnicodeString& level) { return protectedByWindows(level); });
+    const auto isProtected = [](const UnicodeString& level) { return protectedByWindows(level); };
+    UnsafeLevel unsafe = firstUnsafeLevel(f.installDir + L"support\\", isProtected);
+    // A per-user folder that the user's registry may have put anywhere is
+    // judged as an installation folder there would be.
+    for (const ShellPlace& place : shellPlacesOf(f))
+        if (unsafe.fault == LevelFault::none && trustedShellBase(place.shellFolder, !f.allUsers).empty())
+            unsafe = firstUnsafeLevel(place.path, isProtected);
     return unsafe.fault == LevelFault::none ? UnicodeString() : unsafe.level;
 }
 

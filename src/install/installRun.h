@@ -146,22 +146,36 @@ bool payloadIntact(const TPayloadEntry& entry);
 // payloadIntact for all seven entries.
 bool payloadIntact();
 
+// The level at and above which a shell folder of a run (`shellFolder`, the
+// documents, start-menu programs or desktop folder) is taken as the system
+// gave it: the folder itself for the all-users folders, whose places the
+// machine's settings name, and for a per-user folder (`perUser`) that lies
+// inside that user's profile folder (CSIDL_PROFILE, compared by whole levels,
+// case-insensitively, as spelled without "." or ".." levels). The empty text
+// for a per-user folder anywhere else: the user's own registry names its
+// place, which programs of the user may rewrite without administrator
+// rights, so its every level is checked as the installation folder's are.
+UnicodeString trustedShellBase(const UnicodeString& shellFolder, bool perUser);
+
 // The first level of the run's folders that is a link (a junction, a
 // symbolic link, a mount point), or the empty text: every level of the
-// installation folder and its "support" folder, and the levels of the
-// documents folder below the shell's own folder. The run writes nothing when
+// installation folder and its "support" folder; the levels of the documents
+// folder and of the program group below the shell's own folder, and of the
+// desktop folder, and those at and above the shell's folder too where
+// trustedShellBase does not trust it. The run writes nothing when
 // there is one; it reports msgFolderIsLink with the level, then the summary
 // msgInstalledWithErrors, and ends as for a folder it cannot write.
 UnicodeString linkedFolderOf(const InstallFolders& folders);
 
 // For a run with administrator rights (`privileges` 1): the first level of
-// the installation folder (and its "support" folder) that users other than
-// the administrators could swap or change (firstUnsafeLevel, outside the
-// folders that Windows protects), or the empty text. A run refuses such a
-// folder before it writes anything (msgFolderOthersCanChange); a folder
-// with a linked level is left to linkedFolderOf's refusal. A run without
-// administrator rights runs as the user who may change its folders anyway:
-// always the empty text.
+// the installation folder (and its "support" folder), or of a per-user
+// documents folder, program group or desktop folder that trustedShellBase
+// does not trust, that users other than the administrators could swap or
+// change (firstUnsafeLevel, outside the folders that Windows protects), or
+// the empty text. A run refuses such a folder before it writes anything
+// (msgFolderOthersCanChange); a folder with a linked level is left to
+// linkedFolderOf's refusal. A run without administrator rights runs as the
+// user who may change its folders anyway: always the empty text.
 UnicodeString changeableFolderOf(const InstallFolders& folders, int privileges);
 
 // Creates `path` with its missing parents. False for an empty path (nothing

@@ -333,13 +333,26 @@ TEST_F(InstallFaults, ASettingsFileOrTheRecordThatCannotBeWrittenStaysAsItWas) {
 // The disk fills up while the user database is inflated: its documents
 // folder lies on a small volume that the test fills up to the last pages.
 // The run stops there as a failed one; nothing of it stays on either volume.
+// The documents folder is a link in the user's profile to the volume, as
+// Wine's own is to the home folder: a mount point outside the profile would
+// be refused as a linked level.
 TEST_F(InstallTest, TheDiskFillsUpDuringExtraction) {
     wiz::SmallVolume volume;
     std::string error;
     if (!volume.mount(error)) GTEST_SKIP() << "no small volume: " << error;
-    std::wstring volumeRoot = volume.windowsPath();
-    volumeRoot.pop_back();
-    UserFoldersRedirect onVolume(volumeRoot);
+    TempTree userFolders(L"install-faults-volume");
+    const std::wstring documentsLink = userFolders.path() + L"\\Documents";
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    ASSERT_TRUE(toUnix);
+    char* unixName = toUnix(documentsLink.c_str());
+    ASSERT_TRUE(unixName);
+    const std::string hostLink = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    ASSERT_TRUE(wiz::runOnHost("ln -s '" + volume.hostPath() + "' '" + hostLink + "'"));
+    ASSERT_NE(GetFileAttributesW(documentsLink.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    UserFoldersRedirect onVolume(userFolders.path());
     TempTree tree(L"install-faults-full");
     const std::wstring field = tree.path() + L"\\programs";
     const std::wstring installDir = wiz::installFolderBelow(field);
@@ -353,7 +366,7 @@ TEST_F(InstallTest, TheDiskFillsUpDuringExtraction) {
         ASSERT_TRUE(app->waitForExit());
     }
     const RunFolders f = runFolders(false);
-    ASSERT_EQ(f.documents.compare(0, volumeRoot.size(), volumeRoot), 0) << narrow(f.documents);
+    ASSERT_EQ(f.documents.compare(0, documentsLink.size(), documentsLink), 0) << narrow(f.documents);
     const std::vector<std::wstring> roots = {installDir, f.documents};
     const Files before = record(roots);
 
@@ -388,4 +401,5 @@ TEST_F(InstallTest, TheDiskFillsUpDuringExtraction) {
     EXPECT_EQ(record(roots), before);
     expectNoStrayFiles(roots);
     removeTree(f.documents);
+    wiz::runOnHost("rm -f '" + hostLink + "'");
 }

@@ -308,4 +308,76 @@ TEST_F(PlantedLinks, ACompanyFolderPlantedInTheSharedDocumentsIsTakenOver) {
     EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
 }
 
+// The current user's documents and desktop folders moved by the user's own
+// registry to a folder outside the user's profile (here below the drive's
+// root, where any user may make folders): the levels there are checked as an
+// installation folder's are. One that another user made a link to some
+// other place, or one that everyone may change, ends a /CURRENTUSER run
+// with 6 before anything is written; a plain folder there installs as ever.
+TEST_F(PlantedLinks, APerUserFolderOutsideTheProfileIsCheckedAsAnInstallationFolder) {
+    const std::wstring outside = L"C:\\arvex-outside-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring level = outside + L"\\User Folders";
+    const std::wstring target = tree_.path() + L"\\System Folder";
+    const std::wstring installDir = wiz::installFolderBelow(field_);
+    const std::wstring log = tree_.path() + L"\\setup.log";
+    enum class Kind { plain, link, openToEveryone };
+    const struct {
+        const char* what;
+        Kind kind;
+    } rows[] = {
+        {"a plain folder", Kind::plain},
+        {"a link to another place", Kind::link},
+        {"a folder that everyone may change", Kind::openToEveryone},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeTree(field_);
+        removeTree(outside);
+        removeTree(target);
+        ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+        std::unique_ptr<FolderLink> link;
+        if (row.kind == Kind::link) {
+            link = std::make_unique<FolderLink>(target, level);
+            ASSERT_TRUE(link->ok());
+        } else if (row.kind == Kind::openToEveryone) {
+            ASSERT_TRUE(folderWithStoredRights(level, kEveryoneFullControl));
+            ASSERT_TRUE(everyoneMayDelete(level));
+        } else {
+            ASSERT_TRUE(CreateDirectoryW(level.c_str(), nullptr));
+        }
+        {
+            UserFoldersRedirect moved(level);
+            const RunFolders folders = runFolders(false);
+            ASSERT_EQ(folders.documents.compare(0, level.size() + 1, level + L"\\"), 0) << narrow(folders.documents);
+            ASSERT_EQ(folders.desktopLink.compare(0, level.size() + 1, level + L"\\"), 0) << narrow(folders.desktopLink);
+
+            const auto code =
+                runSilently(L"/S /CURRENTUSER \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+            ASSERT_TRUE(code);
+            const std::string text = readFileBytes(log);
+            if (row.kind == Kind::plain) {
+                EXPECT_EQ(*code, 0u) << text;
+                expectProductFiles(installDir, folders.documents);
+                EXPECT_TRUE(exists(folders.desktopLink));
+            } else {
+                EXPECT_EQ(*code, 6u) << text;
+                const TMessage refusal = row.kind == Kind::link ? msgFolderIsLink : msgFolderOthersCanChange;
+                EXPECT_NE(text.find(logged(L"box (error): " + runMsg(refusal) + level)), std::string::npos) << text;
+                EXPECT_FALSE(exists(installDir));
+                EXPECT_FALSE(exists(folders.documents));
+                EXPECT_FALSE(exists(folders.desktopLink));
+                EXPECT_FALSE(exists(folders.startMenu));
+            }
+        }
+        // Only the two folders that the move made reached the other place.
+        EXPECT_EQ(listTree(target + L"\\"),
+                  row.kind == Kind::link ? (std::vector<std::wstring>{L"Desktop\\", L"Documents\\"})
+                                         : std::vector<std::wstring>{});
+        removeProductTraces();
+    }
+    removeTree(field_);
+    removeTree(outside);
+}
+
 }  // namespace

@@ -49,6 +49,8 @@ public:
 
     // The mounted folder as the program sees it, with a trailing backslash.
     std::wstring windowsPath() const { return hostPathToWindows(host_) + L"\\"; }
+    // The mounted folder as the host names it, for host commands.
+    const std::string& hostPath() const { return host_; }
 
 private:
     std::string host_;

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/installRun.h"
 #include "install/iniSectionWriter.h"
+#include "install/preparation.h"
 #include "install/replaceFiles.h"
 #include "system/fileRetry.h"
 #include "installedProduct.h"
@@ -46,9 +49,12 @@ const std::wstring kLevels = L"Pelko IT Solutions LTD\\Arvex";
 struct ShellAnswers {
     static inline std::wstring root;
     static inline std::vector<int> missing;
+    // The user's profile folder; empty: `root`, which holds every folder.
+    static inline std::wstring profile;
     static UnicodeString folder(int csidl) {
         for (int m : missing)
             if (m == csidl) return L"\\";
+        if (csidl == CSIDL_PROFILE) return profile.empty() ? root : profile;
         return root + L"shell-" + std::to_wstring(csidl) + L"\\";
     }
 };
@@ -78,6 +84,7 @@ protected:
         root = freshTempDir(L"install-run");
         ShellAnswers::root = root;
         ShellAnswers::missing.clear();
+        ShellAnswers::profile.clear();
         installSpecialFolder = ShellAnswers::folder;
         freshFolders();
         request.installField = root + L"programs";
@@ -446,6 +453,124 @@ TEST_F(InstallRunTest, ALinkedFolderLevelIsNamedAndNothingIsWritten) {
     linkLevelAttributes = saved;
 }
 
+// The shell's folder of `csidl` in this test, without its trailing backslash.
+std::wstring shellFolderOf(int csidl) { return ExcludeTrailingPathDelimiter(ShellAnswers::folder(csidl)); }
+
+// A per-user shell folder outside the user's profile lies where the user's
+// own registry put it: its every level is checked for links as the
+// installation folder's are. Inside the profile, and for all users, the
+// shell's folder and the levels above it are the system's; below it, the
+// program's own levels are checked everywhere.
+TEST_F(InstallRunTest, AShellFolderIsTrustedAsALinkOnlyWhereTheSystemNamesItsPlace) {
+    const std::wstring company = L"\\Pelko IT Solutions LTD";
+    const struct {
+        const char* what;
+        bool insideProfile, allUsers;
+        std::wstring linked;
+        bool named;
+    } rows[] = {
+        {"documents outside the profile", false, false, shellFolderOf(CSIDL_PERSONAL), true},
+        {"start menu outside the profile", false, false, shellFolderOf(CSIDL_PROGRAMS), true},
+        {"desktop outside the profile", false, false, shellFolderOf(CSIDL_DESKTOP), true},
+        {"documents inside the profile", true, false, shellFolderOf(CSIDL_PERSONAL), false},
+        {"desktop inside the profile", true, false, shellFolderOf(CSIDL_DESKTOP), false},
+        {"the program group's own level inside the profile", true, false, shellFolderOf(CSIDL_PROGRAMS) + company,
+         true},
+        {"all users' documents, the profile elsewhere", false, true, shellFolderOf(CSIDL_COMMON_DOCUMENTS), false},
+        {"all users' desktop, the profile elsewhere", false, true, shellFolderOf(CSIDL_COMMON_DESKTOPDIRECTORY),
+         false},
+        {"all users' program group's own level", false, true, shellFolderOf(CSIDL_COMMON_PROGRAMS) + company, true},
+    };
+    PlayedSeam<decltype(linkLevelAttributes)> links(linkLevelAttributes, levelAttributes);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellAnswers::profile = row.insideProfile ? root : root + L"profile\\";
+        freshFolders();
+        request.allUsersBox = row.allUsers;
+        const InstallFolders folders = installFoldersFor(request);
+        ASSERT_EQ(folders.allUsers, row.allUsers);
+        linkedLevel = row.linked;
+        makeFolder(row.linked);  // asked only where it exists
+        reporter = Recorder();
+        EXPECT_EQ(linkedFolderOf(folders), row.named ? row.linked : L"");
+        const InstallOutcome outcome = runInstallationInto(folders, request, reporter);
+        if (row.named) {
+            EXPECT_EQ(outcome.result, InstallResult::folderNotWritable);
+            EXPECT_EQ(reporter.log, std::vector<std::wstring>{expectedMessage(msgFolderIsLink, false) + row.linked});
+            EXPECT_FALSE(exists(folders.installDir));
+            EXPECT_FALSE(exists(folders.documents + L"arvex.ini"));
+            EXPECT_FALSE(exists(folders.startMenu + L"\\Arvex.lnk"));
+            EXPECT_FALSE(exists(folders.desktopLink));
+        } else {
+            EXPECT_EQ(outcome.result, InstallResult::installed) << joined(reporter.log);
+            EXPECT_TRUE(exists(folders.desktopLink));
+        }
+    }
+}
+
+// The platform's answers for the rights of folder levels: the one level in
+// `openToEveryone` lets everyone do anything, every other level is the
+// administrators' own, and the volume keeps rights.
+std::wstring openToEveryone;
+std::pair<DWORD, DWORD> fileIndexOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return {0, 0};
+    return {info.nFileIndexHigh, info.nFileIndexLow};
+}
+DWORD WINAPI rightsOfLevel(HANDLE level, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL*, PACL*,
+                           PSECURITY_DESCRIPTOR* descriptor) {
+    const UniqueFileHandle open(CreateFileW(openToEveryone.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const bool everyone = open && fileIndexOf(open.get()) == fileIndexOf(level);
+    const wchar_t* sddl = everyone ? L"O:BAD:(A;OICI;FA;;;WD)" : L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, descriptor, nullptr)
+               ? ERROR_SUCCESS
+               : GetLastError();
+}
+BOOL WINAPI volumeWithRights(LPCWSTR, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD flags, LPWSTR, DWORD) {
+    *flags = FILE_PERSISTENT_ACLS;
+    return TRUE;
+}
+
+// With administrator rights such a folder is also judged as the
+// installation folder is (Wine enforces no rights: the platform's answers
+// are played): a level that others may change refuses the run before
+// anything is made. Without those rights, inside the profile and for all
+// users it is not judged.
+TEST_F(InstallRunTest, WithAdministratorRightsAShellFolderOutsideTheProfileIsJudgedAsAnInstallationFolder) {
+    const struct {
+        const char* what;
+        bool insideProfile, allUsers;
+        int privileges;
+        int open;  // the csidl of the shell folder that others may change; -1: none
+        bool named;
+    } rows[] = {
+        {"documents outside the profile", false, false, 1, CSIDL_PERSONAL, true},
+        {"start menu outside the profile", false, false, 1, CSIDL_PROGRAMS, true},
+        {"desktop outside the profile", false, false, 1, CSIDL_DESKTOP, true},
+        {"outside the profile, nothing open", false, false, 1, -1, false},
+        {"outside the profile, no administrator rights", false, false, 0, CSIDL_PERSONAL, false},
+        {"documents inside the profile", true, false, 1, CSIDL_PERSONAL, false},
+        {"all users' documents, the profile elsewhere", false, true, 1, CSIDL_COMMON_DOCUMENTS, false},
+    };
+    PlayedSeam<LevelRightsApi> rights(levelRightsApi);
+    levelRightsApi.getSecurityInfo = rightsOfLevel;
+    levelRightsApi.getVolumeInformation = volumeWithRights;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellAnswers::profile = row.insideProfile ? root : root + L"profile\\";
+        freshFolders();
+        request.allUsersBox = row.allUsers;
+        request.privileges = row.privileges;
+        openToEveryone = row.open < 0 ? std::wstring() : shellFolderOf(row.open);
+        const PreparedRun run = prepareRun(request.installField, request, [] { return true; });
+        EXPECT_EQ(run.refusal, row.named ? Refusal::folderOthersCanChange : Refusal::none);
+        EXPECT_EQ(run.changeableFolder, row.named ? openToEveryone : L"");
+        EXPECT_EQ(exists(run.folders.installDir), !row.named);
+    }
+}
+
 // Earlier files planted as second names of another file in the shared
 // folders: the user database and the uninstall record are replaced but
 // never read or copied, and the other file keeps its bytes.
@@ -601,6 +726,41 @@ TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesS
                                   L"TolvaDllDB.sqlite" + (privileges == 1 ? blocked : restart);
         EXPECT_NE(std::find(reporter.log.begin(), reporter.log.end(), line), reporter.log.end()) << joined(reporter.log);
     }
+}
+
+UnicodeString profileOfMe(int csidl) { return csidl == CSIDL_PROFILE ? L"C:\\Users\\me\\" : L"\\"; }
+UnicodeString noProfile(int) { return L"\\"; }
+
+// Which shell folders are taken as the system gave them: all users' always;
+// a user's only inside that user's profile, by whole levels in any letter
+// case, and not through "." or ".." levels; none while the shell names no
+// profile.
+TEST(ShellFolderTrust, APerUserFolderIsTrustedOnlyInsideTheUsersProfile) {
+    PlayedSeam<SpecialFolderFn> folders(installSpecialFolder, profileOfMe);
+    const struct {
+        const wchar_t* folder;
+        bool perUser, trusted;
+    } rows[] = {
+        {L"C:\\Users\\me\\Documents", true, true},
+        {L"c:\\USERS\\ME\\Documents\\", true, true},
+        {L"C:\\Users\\me", true, true},
+        {L"C:\\Users\\me\\OneDrive\\Desktop", true, true},
+        {L"C:\\Users\\me2\\Documents", true, false},
+        {L"C:\\Users", true, false},
+        {L"D:\\Documents", true, false},
+        {L"\\\\server\\home\\me\\Documents", true, false},
+        {L"C:\\Users\\me\\..\\..\\Tools", true, false},
+        {L"C:\\Users\\me\\Docs/../../../Tools", true, false},
+        {L"D:\\Public\\Documents", false, true},
+        {L"C:\\Users\\me\\..\\..\\Tools", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(narrow(row.folder) + (row.perUser ? " (the user's)" : " (all users')"));
+        EXPECT_EQ(std::wstring(trustedShellBase(row.folder, row.perUser)), row.trusted ? row.folder : L"");
+    }
+    PlayedSeam<SpecialFolderFn> none(installSpecialFolder, noProfile);
+    EXPECT_EQ(std::wstring(trustedShellBase(L"C:\\Users\\me\\Documents", true)), L"");
+    EXPECT_EQ(std::wstring(trustedShellBase(L"C:\\Users\\Public\\Documents", false)), L"C:\\Users\\Public\\Documents");
 }
 
 // The table of folders with the shell's real answers: all users only with
