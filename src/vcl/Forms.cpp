@@ -100,7 +100,7 @@ void TForm::applyDpi(int dpi, const RECT& suggested) {
 void TForm::relayout(TWinControl& container) {
     container.layoutChildren();
     for (const auto& child : container.Controls())
-        if (auto* inner = dynamic_cast<TWinControl*>(child.get())) relayout(*inner);
+        if (auto* inner = child->asWinControl()) relayout(*inner);
 }
 
 TForm::~TForm() {
@@ -151,9 +151,9 @@ namespace {
 
 TBitBtn* findButton(const TWinControl& parent, bool (*wanted)(const TBitBtn&)) {
     for (const auto& child : parent.Controls()) {
-        if (auto* button = dynamic_cast<TBitBtn*>(child.get()))
+        if (auto* button = child->asBitBtn())
             if (wanted(*button)) return button;
-        if (auto* container = dynamic_cast<TWinControl*>(child.get()))
+        if (auto* container = child->asWinControl())
             if (TBitBtn* found = findButton(*container, wanted)) return found;
     }
     return nullptr;
@@ -178,7 +178,8 @@ bool TForm::dialogKey(const MSG& msg) {
         MSG asked = msg;
         if (SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&asked)) & DLGC_WANTALLKEYS)
             return false;
-        auto* focused = dynamic_cast<TBitBtn*>(TControl::fromHandle(msg.hwnd));
+        TControl* control = TControl::fromHandle(msg.hwnd);
+        TBitBtn* focused = control ? control->asBitBtn() : nullptr;
         press(focused ? focused : findButton(*this, [](const TBitBtn& b) { return b.Default(); }));
         return true;
     }
