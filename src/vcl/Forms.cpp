@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "vcl/Dialogs.hpp"
@@ -40,7 +41,8 @@ HFONT vclFont(unsigned styles, int dpi) {
         lf.lfWeight = (styles & fsBold) ? FW_BOLD : FW_NORMAL;
         lf.lfUnderline = (styles & fsUnderline) ? TRUE : FALSE;
         lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpyW(lf.lfFaceName, L"Tahoma");
+        static const wchar_t face[] = L"Tahoma";
+        std::memcpy(lf.lfFaceName, face, sizeof face);
         font = CreateFontIndirectW(&lf);
     }
     return font;
