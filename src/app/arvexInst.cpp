@@ -58,11 +58,7 @@ void runSetup(int privileges, InstallReporter* logCopy) {
     } catch (const Exception& e) {
         Application->ShowException(e);
     } catch (...) {
-        try {
-            throw Exception(UnicodeString());
-        } catch (const Exception& e) {
-            Application->ShowException(e);
-        }
+        Application->ShowException(Exception(UnicodeString()));
     }
     traceLog(L"runSetup(): end", 0);
 }

@@ -1,11 +1,26 @@
 // The message catalogue: message number to text, in the one language chosen
 // at start-up. Indexing a number without an entry inserts an empty one.
 #pragma once
-#include <map>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "vcl/System.hpp"
 
-using TStringRes = std::map<int, UnicodeString>;
+// Number to text, kept sorted by number: a few dozen entries, filled once,
+// for which a search tree would only add its code to the exe.
+class TStringRes {
+public:
+    using Entry = std::pair<int, UnicodeString>;
+    UnicodeString& operator[](int number);
+    std::size_t count(int number) const;
+    std::size_t size() const { return entries_.size(); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+private:
+    std::vector<Entry> entries_;
+};
 extern TStringRes stringRes;
 
 // The catalogue's messages by name; each value is the message's number.

@@ -2,8 +2,6 @@
 
 #include <shellapi.h>
 
-#include <cwctype>
-
 #include "system/Handles.h"
 #include "system/trace.h"
 #include "system/desktopShell.h"
@@ -84,10 +82,12 @@ UnicodeString commandProgram(const UnicodeString& command, UnicodeString* rest) 
     } else {
         // Unquoted, a path may still hold blanks ("C:\Program Files\Web\web.exe %1"):
         // it runs up to its ".exe", where it has one.
-        UnicodeString lower = command;
-        for (auto& c : lower) c = static_cast<wchar_t>(towlower(c));
-        const size_t exe = lower.find(L".exe", start);
-        end = exe != UnicodeString::npos && (exe + 4 == lower.size() || lower[exe + 4] == L' ')
+        // Upper-cased in place, character for character, so that positions
+        // stay those of the command.
+        UnicodeString upper = command;
+        CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+        const size_t exe = upper.find(L".EXE", start);
+        end = exe != UnicodeString::npos && (exe + 4 == upper.size() || upper[exe + 4] == L' ')
                   ? exe + 4
                   : command.find(L' ', start);
         program = command.substr(start, end == UnicodeString::npos ? UnicodeString::npos : end - start);

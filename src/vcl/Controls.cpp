@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <map>
 
 #include "vcl/Forms.hpp"
 #include "vcl/Scaling.hpp"
@@ -18,12 +17,13 @@ const wchar_t kNameProp[] = L"VclName";
 HINSTANCE instance() { return GetModuleHandleW(nullptr); }
 
 HBRUSH brushFor(TColor color) {
-    static std::map<COLORREF, HBRUSH> brushes;  // live for the whole process
+    // Live for the whole process; a form paints with a handful of colours.
+    static std::vector<std::pair<COLORREF, HBRUSH>> brushes;
     COLORREF rgb = resolveColor(color);
-    auto it = brushes.find(rgb);
-    if (it != brushes.end()) return it->second;
+    for (const auto& known : brushes)
+        if (known.first == rgb) return known.second;
     HBRUSH brush = CreateSolidBrush(rgb);
-    brushes.emplace(rgb, brush);
+    brushes.emplace_back(rgb, brush);
     return brush;
 }
 
@@ -346,7 +346,7 @@ void TWinControl::collectTabStops(std::vector<TWinControl*>& out) {
     // brought its merge code and buffer into the exe for them.
     std::vector<TWinControl*> ordered;
     for (auto& child : children_)
-        if (auto* win = dynamic_cast<TWinControl*>(child.get())) {
+        if (auto* win = child->asWinControl()) {
             auto at = ordered.end();
             while (at != ordered.begin() && (*(at - 1))->TabOrder > win->TabOrder) --at;
             ordered.insert(at, win);

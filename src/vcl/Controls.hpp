@@ -29,6 +29,7 @@ constexpr TColor clWindowText = 0x80000000u | COLOR_WINDOWTEXT;
 COLORREF resolveColor(TColor color);
 
 class TWinControl;
+class TBitBtn;
 
 class TControl : public TObject {
 public:
@@ -84,6 +85,11 @@ public:
     // Lays the control out for another DPI: its design rectangle and font
     // (a container's children too). The anchors then place it.
     virtual void changeDpi(int dpi);
+    // The kinds that the walks over a form's children look for, asked of
+    // the control itself: the shipped build carries no run-time type
+    // information for dynamic_cast.
+    virtual TWinControl* asWinControl() { return nullptr; }
+    virtual TBitBtn* asBitBtn() { return nullptr; }
 
 protected:
     friend class TWinControl;  // makes its children's windows with its own
@@ -129,6 +135,7 @@ public:
     // Children go first; then the window is detached from this object, whose
     // derived parts are already gone, before the base destroys it.
     ~TWinControl() override;
+    TWinControl* asWinControl() override { return this; }
     int TabOrder = 0;
     bool TabStop = true;
     // Children in creation order; owned.
@@ -227,6 +234,7 @@ protected:
 class TBitBtn : public TButtonControl {
 public:
     TBitBtn(TWinControl* parent, const wchar_t* name);
+    TBitBtn* asBitBtn() override { return this; }
     // Enter presses the form's default button unless the focus is on another
     // push button; Escape presses its cancel button (TForm::dialogKey).
     bool Default() const { return default_; }

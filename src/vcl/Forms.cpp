@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "vcl/Dialogs.hpp"
@@ -40,7 +41,8 @@ HFONT vclFont(unsigned styles, int dpi) {
         lf.lfWeight = (styles & fsBold) ? FW_BOLD : FW_NORMAL;
         lf.lfUnderline = (styles & fsUnderline) ? TRUE : FALSE;
         lf.lfCharSet = DEFAULT_CHARSET;
-        lstrcpyW(lf.lfFaceName, L"Tahoma");
+        static const wchar_t face[] = L"Tahoma";
+        std::memcpy(lf.lfFaceName, face, sizeof face);
         font = CreateFontIndirectW(&lf);
     }
     return font;
@@ -100,7 +102,7 @@ void TForm::applyDpi(int dpi, const RECT& suggested) {
 void TForm::relayout(TWinControl& container) {
     container.layoutChildren();
     for (const auto& child : container.Controls())
-        if (auto* inner = dynamic_cast<TWinControl*>(child.get())) relayout(*inner);
+        if (auto* inner = child->asWinControl()) relayout(*inner);
 }
 
 TForm::~TForm() {
@@ -151,9 +153,9 @@ namespace {
 
 TBitBtn* findButton(const TWinControl& parent, bool (*wanted)(const TBitBtn&)) {
     for (const auto& child : parent.Controls()) {
-        if (auto* button = dynamic_cast<TBitBtn*>(child.get()))
+        if (auto* button = child->asBitBtn())
             if (wanted(*button)) return button;
-        if (auto* container = dynamic_cast<TWinControl*>(child.get()))
+        if (auto* container = child->asWinControl())
             if (TBitBtn* found = findButton(*container, wanted)) return found;
     }
     return nullptr;
@@ -178,7 +180,8 @@ bool TForm::dialogKey(const MSG& msg) {
         MSG asked = msg;
         if (SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&asked)) & DLGC_WANTALLKEYS)
             return false;
-        auto* focused = dynamic_cast<TBitBtn*>(TControl::fromHandle(msg.hwnd));
+        TControl* control = TControl::fromHandle(msg.hwnd);
+        TBitBtn* focused = control ? control->asBitBtn() : nullptr;
         press(focused ? focused : findButton(*this, [](const TBitBtn& b) { return b.Default(); }));
         return true;
     }

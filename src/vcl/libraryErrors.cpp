@@ -91,3 +91,25 @@ void __throw_overflow_error(const char* text) { throw LibraryError(text); }
 void __throw_underflow_error(const char* text) { throw LibraryError(text); }
 
 }  // namespace std
+
+#if ARVEX_ONE_THREAD
+// The exception runtime's record of the exceptions caught and not yet caught
+// is per thread; the library keeps it in emulated thread-local storage, whose
+// support code (libgcc's emutls) is about 1.5 KB of the 32-bit exe. A program
+// with one thread keeps it in one static record of the same layout.
+namespace __cxxabiv1 {
+
+struct __cxa_eh_globals {
+    void* caughtExceptions;
+    unsigned int uncaughtExceptions;
+};
+
+namespace {
+__cxa_eh_globals ehGlobals;
+}
+
+extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return &ehGlobals; }
+extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return &ehGlobals; }
+
+}  // namespace __cxxabiv1
+#endif

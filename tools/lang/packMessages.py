@@ -56,7 +56,7 @@ def main(argv):
         "// Made by tools/lang/packMessages.py from %s; edit that instead." % os.path.basename(source),
         '#include "lang/messageTexts.h"',
         "",
-        "extern const TMessage kMessageNames[] = {",
+        "extern const std::uint16_t kMessageNames[] = {",
         "".join("    %s,\n" % n for n in names).rstrip("\n"),
         "};",
         "extern const unsigned kMessageCount = %d;" % len(names),
