@@ -264,8 +264,15 @@ bool TFileReplacement::replaceAll() {
     // handle: it moves the file that was checked and flushed, whatever
     // happened to its name meanwhile. One that cannot be opened so is moved
     // by name.
+    // A scanner that looks at a new file holds it for a moment: waited out.
     for (Entry& e : entries_) {
-        e.fresh = openPlainFile(freshNameOf(e.target), GENERIC_WRITE | DELETE, sharingForMoveOpenFile());
+        DWORD error = 0;
+        retryFileOperation(
+            [&]() -> BOOL {
+                e.fresh = openPlainFile(freshNameOf(e.target), GENERIC_WRITE | DELETE, sharingForMoveOpenFile());
+                return e.fresh.valid();
+            },
+            true, error);
         if (e.attributes != INVALID_FILE_ATTRIBUTES && e.fresh) replaceFlush(e.fresh.get(), freshNameOf(e.target));
     }
     for (Entry& e : entries_) {
