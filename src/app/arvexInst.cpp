@@ -20,6 +20,7 @@
 #include "system/windowsVersion.h"
 #include "system/elevation.h"
 #include "system/SystemLibrary.h"
+#include "system/safeFiles.h"
 #include "system/networkPath.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
@@ -159,14 +160,22 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     // nothing is loaded before the refusal below.
     const std::wstring redirection = dllRedirectionBeside(ownExecutablePath());
     if (redirection.empty()) restrictDllSearch();  // before anything can load a DLL by name
+    // Before any folder is looked at; older Windows go without.
+    enforceRedirectionTrust();
     fillStringRes();
     const CommandLine command = parseCommandLine(splitArguments(GetCommandLineW()));
 
     // A log that cannot be written never stops the setup.
     TLogFile log;
-    log.start(logFilePathFor(command), command.second, command.logId);
+    const UnicodeString logPath = logFilePathFor(command);
+    // With administrator rights in force (elevated, or as SYSTEM) the log's
+    // folder is judged as the installation folder is. Asked without the
+    // probe's trace lines, which would come before the log's first.
+    const bool judgeLogRights = !logPath.empty() && elevationApi.isUserAnAdmin();
+    log.start(logPath, command.second, command.logId, judgeLogRights);
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
+    for (const UnicodeString& level : logFolderLevelsTakenOver()) log.line(stringRes[msgFolderTakenOver] + level);
     BoxLog boxes(log.active() || command.unattended ? &log : nullptr, command.unattended);
     bool handedOver = false;
     const int code = !redirection.empty() ? refuseDllRedirection(redirection, command)

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "install/folderRights.h"
 #include "system/Handles.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
@@ -37,19 +38,28 @@ UnicodeString fileIdentity(HANDLE file) {
 
 UnicodeString TLogFile::identity() const { return fileIdentity(file_.get()); }
 
-bool TLogFile::start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile) {
+bool TLogFile::start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile,
+                     bool judgeRights) {
     path_ = path;
     failed_ = false;
     linked_ = false;
     file_.reset();
+    heldLevels_.release();
     if (path_.empty()) return true;
     // The log's folder may be one that other users write (a temp folder): a
-    // level that is a link to some other place gets no line of this run.
-    if (!firstLinkedLevel(ExtractFilePath(path_)).empty()) {
+    // level that is a link to some other place gets no line of this run, and
+    // with administrator rights neither does a level that others could
+    // change (and so swap for a link later).
+    const UnicodeString folder = ExtractFilePath(path_);
+    if (!firstLinkedLevel(folder).empty() ||
+        (judgeRights &&
+         firstUnsafeLevel(folder, [](const UnicodeString& level) { return protectedByWindows(level); }).fault !=
+             LevelFault::none)) {
         linked_ = true;
         failed_ = true;
         return false;
     }
+    heldLevels_.hold(folder);
     if (append && !firstRunFile.empty()) {
         // Only the very file that the first process made: whatever else has
         // the name now (a file that the limited first run could not replace,
@@ -123,6 +133,12 @@ bool TLogFile::write(const UnicodeString& text) {
            written == utf8.size();
 }
 
+namespace {
+std::vector<UnicodeString> takenOverLevels;
+}  // namespace
+
+const std::vector<UnicodeString>& logFolderLevelsTakenOver() { return takenOverLevels; }
+
 const wchar_t* const kLogFolderRights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 UnicodeString administratorsLogFolder() {
@@ -141,8 +157,13 @@ UnicodeString administratorsLogFolder() {
         // The company's and the product's levels, which only this program
         // should make: one that a user made first (and may change) is taken
         // over before anything is made below it.
-        if (&level != &levels[2] && attributes != INVALID_FILE_ATTRIBUTES && takeOverLevel(folder) == TakeOver::failed)
-            return UnicodeString();
+        if (&level != &levels[2] && attributes != INVALID_FILE_ATTRIBUTES) {
+            switch (takeOverLevel(folder)) {
+            case TakeOver::notNeeded: break;
+            case TakeOver::taken: takenOverLevels.push_back(folder); break;
+            case TakeOver::failed: return UnicodeString();
+            }
+        }
         if (&level == &levels[2]) {
             if (!folderWithRights(folder, kLogFolderRights)) return UnicodeString();
         } else if (attributes == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr) &&

@@ -2,8 +2,11 @@
 // with administrator rights, administratorsLogFolder()'s arvexInst.log):
 // UTF-8 with a byte order mark, one line per event behind its local time.
 #pragma once
+#include <vector>
+
 #include "install/installRun.h"
 #include "system/Handles.h"
+#include "system/safeFiles.h"
 #include "vcl/System.hpp"
 
 class TLogFile {
@@ -21,8 +24,13 @@ public:
     // file only: a file that someone put there meanwhile is never written
     // on). A log whose folder
     // has a level that is a link (a junction, a symbolic link) gets no line
-    // at all, nor does a file that is a link or has a second name.
-    bool start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile = UnicodeString());
+    // at all, nor does a file that is a link or has a second name; with
+    // `judgeRights` (a run with administrator rights) neither does one whose
+    // folder has a level that another user could change (firstUnsafeLevel,
+    // as the installation folder's levels are judged). The levels of a
+    // folder that passes are held (THeldLevels) for as long as this lives.
+    bool start(const UnicodeString& path, bool append, const UnicodeString& firstRunFile = UnicodeString(),
+               bool judgeRights = false);
     // The open log file's identity (fileIdentity), for the elevated copy's
     // argument line; empty while no file is open.
     UnicodeString identity() const;
@@ -40,8 +48,10 @@ private:
     bool createMissing();
     bool writeMark();
     UnicodeString path_;
-    // A level of the log's folder is a link: nothing is written.
+    // A level of the log's folder is a link, or one that others could change
+    // in a run that judges rights: nothing is written.
     bool linked_ = false;
+    THeldLevels heldLevels_;
     // Kept open for appending from the first line on: opening the file for
     // each line cost a quarter of an unattended run's own time.
     UniqueFileHandle file_;
@@ -90,3 +100,7 @@ extern const wchar_t* const kLogFolderRights;
 // a level below the application-data folder is a link or cannot be taken
 // over.
 UnicodeString administratorsLogFolder();
+
+// The company and product levels that administratorsLogFolder took over in
+// this process (before the log could say so), for the log once it is open.
+const std::vector<UnicodeString>& logFolderLevelsTakenOver();

@@ -5,6 +5,7 @@
 
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
+#include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
 bool insideFolder(const UnicodeString& path, UnicodeString folder) {
@@ -38,3 +39,7 @@ std::wstring installFolderRights(const InstallFolders& f) {
 }
 
 std::wstring lispScriptRights(bool allUsers) { return allUsers ? readOnlyForUsersFileRights : std::wstring(); }
+
+bool restartDeletionSafe(const UnicodeString& file) {
+    return onlyAdministratorsWrite(ExtractFilePath(file), [](const UnicodeString& level) { return protectedByWindows(level); });
+}

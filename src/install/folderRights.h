@@ -31,3 +31,8 @@ std::wstring installFolderRights(const InstallFolders& folders);
 // program runs it for every user, so only administrators may change it
 // there; the user's own documents folder is the user's (empty: inherited).
 std::wstring lispScriptRights(bool allUsers);
+
+// True when Windows may be left to delete `file` at the next restart: its
+// folder is one that only administrators can change (onlyAdministratorsWrite,
+// system/safeFiles.h), so that the name still leads to that file then.
+bool restartDeletionSafe(const UnicodeString& file);

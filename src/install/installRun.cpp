@@ -33,6 +33,11 @@ UnicodeString productName = L"Arvex";
 SpecialFolderFn installSpecialFolder = getSpecialFolderPath;
 
 namespace {
+void nothingAfterTheCheck(const InstallFolders&) {}
+}  // namespace
+void (*foldersChecked)(const InstallFolders& folders) = nothingAfterTheCheck;
+
+namespace {
 
 UnicodeString tempPathOf(const TPayloadEntry& e, const InstallFolders& f) {
     return (e.target == TPayloadTarget::installFolder ? f.installDir : f.documents) + e.tempName;
@@ -93,9 +98,12 @@ UnicodeString withoutControlCharacters(const UnicodeString& text) {
 
 bool installFolderUsable(const InstallFolders& f) {
     if (hasControlCharacter(f.installDir)) return false;
+    // The longest name is a product file's new file in "support": its name
+    // without ".zip", with the digits and ending of freshNameOf.
     size_t longest = 0;
     for (const TPayloadEntry& e : payloadEntries)
-        if (e.target == TPayloadTarget::installFolder) longest = std::max(longest, wcslen(e.tempName));
+        if (e.target == TPayloadTarget::installFolder)
+            longest = std::max({longest, wcslen(e.tempName), wcslen(e.tempName) - 4 + kSideNameExtra});
     // MAX_PATH counts the terminating zero.
     if (f.installDir.size() + longest >= MAX_PATH) return false;
     return lstrcmpiW(f.installDir.c_str(), f.documents.c_str()) != 0;
@@ -270,6 +278,9 @@ struct Run {
     // that it leaves empty.
     std::vector<UnicodeString> madeFolders;
     WriteAdvice advice;
+    // The levels of the folders it writes, held from their check (or their
+    // making) to its end.
+    THeldLevels held;
 };
 
 // A run that must write nothing: the reason logged and shown, one failure.
@@ -315,6 +326,38 @@ bool takeOverDocumentsLevels(Run& run) {
     return true;
 }
 
+// The levels of the installation folder (with "support") and those of the
+// program's own names in the documents folder, held from here: what was
+// checked can no longer be renamed or removed, nor so swapped for a link.
+void holdFolders(Run& run) {
+    const InstallFolders& f = run.f;
+    run.held.hold(f.installDir + L"support\\");
+    if (f.documentsMissing) return;
+    UnicodeString shellFolder = ExcludeTrailingPathDelimiter(f.documents);
+    for (int level = 0; level < 2; ++level) {
+        const size_t slash = shellFolder.find_last_of(L'\\');
+        shellFolder.resize(slash == UnicodeString::npos ? 0 : slash);
+    }
+    run.held.hold(f.documents, shellFolder);
+}
+
+void removeMadeFolders(Run& run);
+
+// After the run made its levels: with administrator rights, a level that
+// someone else made first, between the check and the making, passes the
+// same judgement as those that were there; the made levels are held.
+bool checkMadeLevels(Run& run) {
+    holdFolders(run);
+    if (run.request.privileges != 1) return true;
+    const UnsafeLevel unsafe = firstUnsafeLevel(run.f.installDir + L"support\\",
+                                                [](const UnicodeString& level) { return protectedByWindows(level); });
+    if (unsafe.fault == LevelFault::none) return true;
+    refuse(run, stringRes[unsafe.fault == LevelFault::link ? msgFolderIsLink : msgFolderOthersCanChange] + unsafe.level,
+           InstallResult::folderNotWritable);
+    removeMadeFolders(run);
+    return false;
+}
+
 // A folder that cannot be made has been reported; its files fail later.
 // One that the shell could not supply is reported the same way but never
 // made: it would land under the root of the current drive.
@@ -343,6 +386,8 @@ void makeFolders(Run& run) {
 }
 
 void removeMadeFolders(Run& run) {
+    // A held level could not be removed.
+    run.held.release();
     std::vector<UnicodeString>& made = run.madeFolders;
     // Deepest first, so that each folder is empty when its turn comes;
     // sorted by insertion (a few levels), without the library's sort.
@@ -356,7 +401,6 @@ void clearLeftovers(const InstallFolders& f) {
     for (const TPayloadEntry& e : payloadEntries) {
         if (e.target == TPayloadTarget::installFolder || !f.documentsMissing) {
             DeleteFileW(tempPathOf(e, f));
-            DeleteFileW(freshNameOf(ChangeFileExt(tempPathOf(e, f), L"")).c_str());
         }
     }
 }
@@ -377,6 +421,9 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
             // The user's database may hold the user's data: an earlier one
             // that differs is kept beside it.
             replacement.add(target, e.target == TPayloadTarget::documentsFolder);
+            // The extraction makes its file new; a name taken all the same
+            // is not removed but avoided.
+            if (GetFileAttributesW(freshNameOf(target).c_str()) != INVALID_FILE_ATTRIBUTES) renewFreshNameOf(target);
         }
         if (noFolder ||
             !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter, &run.advice)) {
@@ -466,19 +513,23 @@ InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest
     run.outcome.installDir = f.installDir;
     reporter.clearLog();
     if (checkPayload(run) && checkFolderLinks(run) && takeOverDocumentsLevels(run)) {
+        holdFolders(run);
+        foldersChecked(f);
         // Before anything is written: what a run that was cut short left.
         repairInterruptedRun(f, reporter);
         makeFolders(run);
-        TFileReplacement replacement(reporter, &run.advice);
-        clearLeftovers(f);
-        const bool extracted = extractAll(run, replacement);
-        if (replaceAll(run, replacement, extracted)) {
-            writeSettings(run);
-            makeLinks(run);
-            writeRecord(run);
-            run.outcome.payloadInstalled = true;
-            run.outcome.result =
-                run.outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
+        if (checkMadeLevels(run)) {
+            TFileReplacement replacement(reporter, &run.advice);
+            clearLeftovers(f);
+            const bool extracted = extractAll(run, replacement);
+            if (replaceAll(run, replacement, extracted)) {
+                writeSettings(run);
+                makeLinks(run);
+                writeRecord(run);
+                run.outcome.payloadInstalled = true;
+                run.outcome.result =
+                    run.outcome.failures != 0 ? InstallResult::installedWithErrors : InstallResult::installed;
+            }
         }
     }
     run.outcome.blockedInGuardedFolder = run.advice.blocked;

@@ -203,8 +203,8 @@ UnicodeString fullInstallField(const UnicodeString& fieldText);
 
 // False when a run into these folders must not start: the installation
 // folder holds a control character (it would reach the settings files as a
-// line break), the longest path the run creates below it (a temporary file
-// in "support") does not fit MAX_PATH, or it is the documents folder (the two
+// line break), the longest path the run creates below it (the new file of a
+// product file in "support", replaceFiles.h's freshNameOf) does not fit MAX_PATH, or it is the documents folder (the two
 // "arvex.ini" files would be one).
 bool installFolderUsable(const InstallFolders& folders);
 
@@ -221,3 +221,8 @@ UnicodeString installFolderFor(const UnicodeString& fieldText);
 // stem. Set when the program is initialised.
 extern UnicodeString companyName;
 extern UnicodeString productName;
+
+// Called in a run between the check of its folders (with their levels held)
+// and its first write (nothing otherwise), so that tests can try what
+// another user could do in that moment.
+extern void (*foldersChecked)(const InstallFolders& folders);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "install/folderRights.h"
 #include "install/replaceFiles.h"
 #include "lang/catalogue.h"
 #include "payload/payload.h"
@@ -16,11 +17,21 @@ bool exists(const UnicodeString& path) { return GetFileAttributesW(path.c_str())
 
 void removeLogged(const UnicodeString& path, InstallReporter& reporter) {
     if (!exists(path)) return;
-    switch (removeNowOrAtRestart(path)) {
+    switch (removeNowOrAtRestart(path, [&] { return restartDeletionSafe(path); })) {
     case Removal::removed: reporter.logLine(stringRes[msgFileRemoved] + path); break;
     case Removal::atRestart: reporter.logLine(stringRes[msgFileRemovedAtRestart] + path); break;
     case Removal::stays: break;  // the replacement names it if it is in the way
     }
+}
+
+// What a run may have left beside `target` under `ending` (".new" or
+// ".old"): the name that an earlier release used, then those of this one.
+std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t* ending) {
+    std::vector<UnicodeString> names;
+    const UnicodeString fixed = lstrcmpW(ending, L".old") == 0 ? fixedBackupNameOf(target) : fixedFreshNameOf(target);
+    if (exists(fixed)) names.push_back(fixed);
+    for (const UnicodeString& name : sideFilesLeft(target, ending)) names.push_back(name);
+    return names;
 }
 
 }  // namespace
@@ -30,18 +41,19 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
         const bool inDocuments = e.target != TPayloadTarget::installFolder;
         if (inDocuments && f.documentsMissing) continue;
         const UnicodeString target = ChangeFileExt((inDocuments ? f.documents : f.installDir) + e.tempName, L"");
-        const UnicodeString backup = backupNameOf(target);
-        if (exists(backup) && !exists(target)) {
-            // The run stopped between moving the earlier file aside and
-            // moving the new one in: the earlier one goes back. One that
-            // cannot is kept; the replacement moves over it.
-            DWORD error = 0;
-            if (retryFileOperation([&] { return MoveFileExW(backup.c_str(), target.c_str(), 0); }, false, error))
-                reporter.logLine(stringRes[msgFileRestored] + target);
-        } else {
-            removeLogged(backup, reporter);
+        for (const UnicodeString& backup : leftBeside(target, L".old")) {
+            if (!exists(target)) {
+                // The run stopped between moving the earlier file aside and
+                // moving the new one in: the earlier one goes back. One that
+                // cannot is kept; the replacement moves over it.
+                DWORD error = 0;
+                if (retryFileOperation([&] { return MoveFileExW(backup.c_str(), target.c_str(), 0); }, false, error))
+                    reporter.logLine(stringRes[msgFileRestored] + target);
+            } else {
+                removeLogged(backup, reporter);
+            }
         }
-        removeLogged(freshNameOf(target), reporter);
+        for (const UnicodeString& fresh : leftBeside(target, L".new")) removeLogged(fresh, reporter);
     }
     // The text files are replaced in one rename each: only a new file can
     // be left.
@@ -50,5 +62,6 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
         textFiles.push_back(f.documents + L"arvex.ini");
         textFiles.push_back(f.documents + L"arvex.lsp");
     }
-    for (const UnicodeString& file : textFiles) removeLogged(freshNameOf(file), reporter);
+    for (const UnicodeString& file : textFiles)
+        for (const UnicodeString& fresh : leftBeside(file, L".new")) removeLogged(fresh, reporter);
 }

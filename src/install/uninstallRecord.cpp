@@ -13,13 +13,14 @@
 int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& installDir, const UnicodeString& documents,
                          const UnicodeString& startMenuPath, const UnicodeString& desktopLink) {
     const UnicodeString record = installDir + L"unInstall.ini";
-    const UnicodeString temp = freshNameOf(record);
+    UnicodeString temp = freshNameOf(record);
     const UnicodeString refused = cannotWriteInto(record);
     if (documents.empty() && installDir.empty() && startMenuPath.empty() && desktopLink.empty()) return 0;
     // The profile functions merge into what is there: an earlier record's
     // other sections and keys stay.
     DWORD error = ERROR_SUCCESS;
-    deleteFileRetrying(temp, false, error);
+    // The copy is a new file: a name taken all the same is avoided.
+    if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES) temp = renewFreshNameOf(record);
     // The installation folder may be one that other users write: only a
     // plain record of one name is read (a planted link is not copied; the new
     // record replaces its name), and the temporary copy is a new file of the
@@ -71,13 +72,16 @@ int writeUninstallRecord(InstallReporter& reporter, const UnicodeString& install
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, temp.c_str());
     pin.reset();
     if (complete && GetFileAttributesW(temp.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // no key to set
-    // As the product files: flushed when it replaces an earlier record.
-    if (complete && earlierRecord) flushFileToDisk(temp);
-    if (complete && !retryFileOperation(
-                        [&] { return MoveFileExW(temp.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
-                        error)) {
-        reporter.error(refused);
-        complete = false;
+    if (complete) {
+        // The profile functions have let go: from here one handle holds the
+        // copy, flushes it (as the product files: when it replaces an
+        // earlier record) and moves it in.
+        UniqueFileHandle copy(openPlainFile(temp, GENERIC_WRITE | DELETE, sharingForMoveOpenFile()));
+        if (copy && earlierRecord) FlushFileBuffers(copy.get());
+        if (!copy || !moveFreshFileOver(copy.get(), temp, record, error)) {
+            reporter.error(refused);
+            complete = false;
+        }
     }
     deleteFileRetrying(temp, true, error);
     return complete ? 0 : 1;

@@ -43,14 +43,15 @@ bool deleteFileRetrying(const std::wstring& path, bool writtenByThisRun, DWORD& 
         writtenByThisRun, error);
 }
 
-Removal removeNowOrAtRestart(const std::wstring& path) {
+Removal removeNowOrAtRestart(const std::wstring& path, CallableRef<bool()> restartDeletionSafe) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Removal::removed;
     if (attributes & FILE_ATTRIBUTE_READONLY)
         SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     DWORD error = 0;
     if (deleteFileRetrying(path, false, error)) return Removal::removed;
-    if (fileInUseError(error) && MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
+    if (fileInUseError(error) && restartDeletionSafe() &&
+        MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT))
         return Removal::atRestart;
     traceLog(L"cannot remove " + path + L": error " + UIntToStr(error), 0);
     return Removal::stays;

@@ -43,8 +43,11 @@ enum class Removal { removed, atRestart, stays };
 
 // Deletes `path` (retried; a read-only attribute is taken off first). A file
 // that stays in use is left to Windows to delete at the next restart, which
-// needs administrator rights; without them it stays.
-Removal removeNowOrAtRestart(const std::wstring& path);
+// needs administrator rights; without them it stays. So does it where
+// `restartDeletionSafe` (asked only then) says no: at the restart Windows
+// deletes, as SYSTEM, whatever the name then leads to, so only a folder that
+// nobody else can change may hold it.
+Removal removeNowOrAtRestart(const std::wstring& path, CallableRef<bool()> restartDeletionSafe);
 
 // Writes the file's cached bytes through to the disk (FlushFileBuffers), so
 // that a crash or power loss after the rename that follows finds the whole

@@ -1,8 +1,11 @@
 #include "system/safeFiles.h"
 
 #include <aclapi.h>
+#include <ntsecapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -346,6 +349,157 @@ TakeOver takeOverLevel(const UnicodeString& path) {
                                           owner, nullptr, dacl, nullptr) == ERROR_SUCCESS
                ? TakeOver::taken
                : TakeOver::failed;
+}
+
+bool onlyAdministratorsWrite(const UnicodeString& folder,
+                             CallableRef<bool(const UnicodeString&)> protectedByWindows) {
+    UnicodeString path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    if (path.empty() || firstUnsafeLevel(path, protectedByWindows).fault != LevelFault::none) return false;
+    if (protectedByWindows(path)) return true;
+    const UniqueFileHandle opened = openLevel(path);
+    if (!opened || isLink(opened.get())) return false;
+    const LocalMemory<void> rights = rightsOf(opened.get());
+    const LocalMemory<void> user = processUser();
+    return rights && !othersHoldRights(rights.get(),
+                                       FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | kLevelChangeRights,
+                                       user.get(), true);
+}
+
+UnicodeString unguessablePart() {
+    unsigned char bytes[4] = {};
+    if (!RtlGenRandom(bytes, sizeof bytes)) {
+        // Never seen to fail; should it, the name is still new (CREATE_NEW),
+        // only easier to foresee.
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        const DWORD mixed = counter.LowPart ^ (GetCurrentProcessId() << 16) ^ GetTickCount();
+        memcpy(bytes, &mixed, sizeof bytes);
+    }
+    static const wchar_t digits[] = L"0123456789abcdef";
+    UnicodeString text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+namespace {
+
+// FILE_RENAME_INFO and its class number, which XP's headers lack.
+constexpr int kFileRenameInfo = 3;
+struct RenameInfoHead {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;
+};
+
+BOOL(WINAPI* lookUpRenameByHandle())(HANDLE, int, LPVOID, DWORD) {
+    using InfoByHandle = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    return exportAs<InfoByHandle>(kernel32Export("SetFileInformationByHandle"));
+}
+
+// Errors of a file system or platform that cannot rename through a handle
+// (or cannot take the name in this form): the rename by name is tried.
+bool renameByHandleUnsupported(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+           error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_NAME;
+}
+
+}  // namespace
+
+BOOL(WINAPI* renameByHandleApi)(HANDLE file, int infoClass, LPVOID info, DWORD size) = lookUpRenameByHandle();
+
+DWORD sharingForMoveOpenFile() { return FILE_SHARE_READ | (renameByHandleApi ? 0 : FILE_SHARE_DELETE); }
+
+namespace {
+
+// The platform's own form of a full path, which a rename through a handle
+// takes as it is: "\??\C:\...", "\??\UNC\server\share\...".
+UnicodeString ntPathOf(UnicodeString path) {
+    const bool drive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    if (!drive && path.compare(0, 2, L"\\\\") != 0) {
+        wchar_t full[MAX_PATH * 2] = {};
+        const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+        if (n > 0 && n < MAX_PATH * 2) path.assign(full, n);
+    }
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + path.substr(4);
+    if (path.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + path.substr(2);
+    return L"\\??\\" + path;
+}
+
+}  // namespace
+
+BOOL WINAPI moveOpenFile(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (file && file != INVALID_HANDLE_VALUE && renameByHandleApi) {
+        const UnicodeString target = ntPathOf(to);
+        const size_t chars = target.size();
+        // The platform's structure: the name follows the length, with a
+        // terminator to spare.
+        const size_t nameOffset = offsetof(RenameInfoHead, fileNameLength) + sizeof(DWORD);
+        std::vector<unsigned char> buffer(std::max(sizeof(RenameInfoHead), nameOffset + (chars + 1) * sizeof(WCHAR)));
+        RenameInfoHead head{};
+        head.replaceIfExists = (flags & MOVEFILE_REPLACE_EXISTING) ? TRUE : FALSE;
+        head.rootDirectory = nullptr;
+        head.fileNameLength = static_cast<DWORD>(chars * sizeof(WCHAR));
+        memcpy(buffer.data(), &head, sizeof head);
+        memcpy(buffer.data() + nameOffset, target.c_str(), chars * sizeof(WCHAR));
+        if (renameByHandleApi(file, kFileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size()))) return TRUE;
+        const DWORD error = GetLastError();
+        if (!renameByHandleUnsupported(error)) {
+            SetLastError(error);
+            return FALSE;
+        }
+    }
+    return MoveFileExW(from, to, flags);
+}
+
+bool THeldLevels::hold(const UnicodeString& folder, const UnicodeString& base) {
+    UnicodeString path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    size_t start = rootLength(path);
+    if (!base.empty()) {
+        UnicodeString b = base;
+        if (b.back() != L'\\') b += L'\\';
+        if (startsWithFolder(path + L"\\", b)) start = b.size();
+    }
+    bool all = true;
+    forEachLevel(path, start, [&](const UnicodeString& level) {
+        for (const auto& entry : held_)
+            if (lstrcmpiW(entry.first.c_str(), level.c_str()) == 0) return true;
+        // A handle of attribute access alone would not count: the platform
+        // weighs sharing only for handles that may read, write or delete.
+        UniqueFileHandle handle(CreateFileW(level.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!handle) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) all = false;
+            return false;
+        }
+        if (isLink(handle.get())) {
+            all = false;
+            return false;
+        }
+        held_.push_back({level, std::move(handle)});
+        return true;
+    });
+    return all;
+}
+
+BOOL(WINAPI* setMitigationPolicyApi)(int policy, PVOID buffer, SIZE_T length) =
+    exportAs<BOOL(WINAPI*)(int, PVOID, SIZE_T)>(kernel32Export("SetProcessMitigationPolicy"));
+
+bool enforceRedirectionTrust() {
+    // ProcessRedirectionTrustPolicy and its flag EnforceRedirectionTrust,
+    // which the headers of older SDKs lack. Windows before 11 22H2 refuses
+    // the policy number.
+    constexpr int kProcessRedirectionTrustPolicy = 16;
+    DWORD flags = 1;
+    return setMitigationPolicyApi &&
+           setMitigationPolicyApi(kProcessRedirectionTrustPolicy, &flags, sizeof flags) != FALSE;
 }
 
 bool makeFolderWithRights(const UnicodeString& path, const wchar_t* sddl) {

@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <utility>
+#include <vector>
+
 #include "system/Handles.h"
 #include "vcl/System.hpp"
 #include "vcl/callableRef.hpp"
@@ -114,6 +117,67 @@ struct LevelRightsApi {
 };
 extern const LevelRightsApi realLevelRightsApi;
 extern LevelRightsApi levelRightsApi;
+
+// True when nobody but the Administrators, SYSTEM, TrustedInstaller and the
+// account of this process may put, delete or rename anything in the existing
+// folder `folder`: firstUnsafeLevel finds no level of it, and, unless
+// Windows itself protects it, its own rights give nobody else
+// FILE_ADD_FILE, FILE_ADD_SUBDIRECTORY, FILE_DELETE_CHILD or
+// kLevelChangeRights. False when that cannot be told.
+bool onlyAdministratorsWrite(const UnicodeString& folder,
+                             CallableRef<bool(const UnicodeString&)> protectedByWindows);
+
+// Eight hexadecimal digits from the system's random source, for names that
+// nobody can take before the run needs them.
+UnicodeString unguessablePart();
+
+// MoveFileExW for a file that the caller holds open as `file` (with DELETE
+// access; may be null): where Windows can (Vista on), the rename goes
+// through that handle, so that it moves the very file that was written,
+// whatever has become of its name meanwhile; otherwise, and where the file
+// system cannot rename through a handle, by name. Only
+// MOVEFILE_REPLACE_EXISTING of `flags` counts for a rename through the
+// handle. Sets the last error as MoveFileExW does.
+BOOL WINAPI moveOpenFile(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags);
+
+// The sharing with which to hold a file that moveOpenFile is to move: read;
+// where the rename goes by name (XP), delete as well, or the holder's own
+// rename would be refused.
+DWORD sharingForMoveOpenFile();
+
+// SetFileInformationByHandle, looked up at run time: null on XP, and where
+// tests set it so.
+extern BOOL(WINAPI* renameByHandleApi)(HANDLE file, int infoClass, LPVOID info, DWORD size);
+
+// Folder levels held open for as long as this lives: each opened as itself
+// (FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT), sharing read
+// and write but not deletion, so that nobody can rename or remove a level
+// that was checked (and swap it for a link) while the run works below it.
+class THeldLevels {
+public:
+    // Holds every existing level of `folder` from the one below `base` (an
+    // empty base: below the volume root) down; a level held already stays
+    // held. Stops at the first missing level. False when an existing level
+    // could not be held or is a link.
+    bool hold(const UnicodeString& folder, const UnicodeString& base = UnicodeString());
+    // Lets go of every level (before the run removes folders it made).
+    void release() { held_.clear(); }
+    size_t count() const { return held_.size(); }
+
+private:
+    std::vector<std::pair<UnicodeString, UniqueFileHandle>> held_;
+};
+
+// Where Windows offers it (Windows 11 22H2 on), turns on this process's
+// redirection trust policy: from then on the process follows no junction
+// that a non-administrator made. Called early in the program; true when the
+// policy is on, false where Windows lacks it or refused (nothing else
+// changes then).
+bool enforceRedirectionTrust();
+
+// SetProcessMitigationPolicy, looked up at run time: null before Windows 8,
+// and where tests set it so.
+extern BOOL(WINAPI* setMitigationPolicyApi)(int policy, PVOID buffer, SIZE_T length);
 
 // Makes the folder `path` (its parent exists) with the access rights of the
 // SDDL text `sddl` (not empty), converted and given as createFolderLevels

@@ -193,12 +193,17 @@ TEST_F(InstallFaults, AProductFileHeldForAMomentIsWaitedFor) {
     auto app = optionsPage({});
     ASSERT_TRUE(app);
     clickInstall(*app, field, cad);
-    // tolva.dll.old stays until every file is in, so the run is held at
-    // Arvex.exe when it shows; a box instead means the run gave up.
-    ASSERT_TRUE(wiz::waitUntil(60000, [&] {
-        return GetFileAttributesW((installDir + L"tolva.dll.old").c_str()) != INVALID_FILE_ATTRIBUTES ||
-               app->currentMessageBox().has_value();
-    }));
+    // tolva.dll's backup ("tolva.dll.<digits>.old") stays until every file
+    // is in, so the run is held at Arvex.exe when it shows; a box instead
+    // means the run gave up.
+    const auto backupShows = [&] {
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = FindFirstFileW((installDir + L"tolva.dll.*.old").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        FindClose(find);
+        return true;
+    };
+    ASSERT_TRUE(wiz::waitUntil(60000, [&] { return backupShows() || app->currentMessageBox().has_value(); }));
     // The file stays held until after the answer, so a window that answers
     // only once its waits are over answers with the box about the file open.
     DWORD_PTR answer = 0;

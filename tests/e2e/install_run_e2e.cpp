@@ -285,12 +285,13 @@ TEST_F(InstallRun, ARelativeFolderInstallsToItsFullPathAndTheFilesHoldIt) {
 // run, as a folder that cannot be made: msgInstallFolderNotCreated, nothing written.
 TEST_F(InstallRun, ATooLongFolderStopsWithMessage14AndWritesNothing) {
     TempTree tree(L"install-too-long");
-    // The installation folder plus "support\\kerfset.shx.zip" is 260 units.
+    // The installation folder plus "support\\kerfset.shx.<8 digits>.new"
+    // (the new file's name) is 260 units.
     const std::wstring below = tree.path() + L"\\";
     const size_t levels = std::wstring(L"Pelko IT Solutions LTD\\Arvex\\").size();
-    const size_t nameLength = 260 - std::wstring(L"support\\kerfset.shx.zip").size() - levels - below.size() - 1;
+    const size_t nameLength = 260 - std::wstring(L"support\\kerfset.shx.01234567.new").size() - levels - below.size() - 1;
     ASSERT_LT(nameLength, 200u);
     const std::wstring field = below + std::wstring(nameLength, L'x');
-    ASSERT_EQ(wiz::installFolderBelow(field).size() + 23, 260u);
+    ASSERT_EQ(wiz::installFolderBelow(field).size() + 32, 260u);
     expectStoppedBeforeTheRun(field, tree);
 }

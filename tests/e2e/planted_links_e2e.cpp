@@ -380,4 +380,84 @@ TEST_F(PlantedLinks, APerUserFolderOutsideTheProfileIsCheckedAsAnInstallationFol
     removeTree(outside);
 }
 
+// Folders that a limited user planted under the names that side files had
+// in an earlier release, beside the files of an earlier installation in the
+// all-users documents folder and in the installation folder: the run neither
+// writes into them nor stops at them; it replaces every file and leaves the
+// folders and no file of its own beside them.
+TEST_F(PlantedLinks, FoldersUnderTheOldSideNamesDoNotStopTheRun) {
+    const RunFolders folders = runFolders(true);
+    const std::wstring installDir = wiz::installFolderBelow(field_);
+    const std::wstring log = tree_.path() + L"\\setup.log";
+    const auto first = runSilently(L"/S \"/DIR=" + field_ + L"\"");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(*first, 0u);
+    const std::wstring planted[] = {
+        folders.documents + L"TolvaDllDB.sqlite.new", folders.documents + L"TolvaDllDB.sqlite.old",
+        folders.documents + L"arvex.ini.new",         folders.documents + L"arvex.lsp.new",
+        installDir + L"tolva.dll.new",                installDir + L"tolva.dll.old",
+        installDir + L"unInstall.ini.new",
+    };
+    for (const std::wstring& folder : planted) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << narrow(folder);
+    DeleteFileW((installDir + L"arvex.ini").c_str());
+
+    const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + log + L"\"");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    expectProductFiles(installDir, folders.documents);
+    EXPECT_TRUE(exists(installDir + L"arvex.ini"));
+    for (const std::wstring& folder : planted) {
+        EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << narrow(folder);
+        EXPECT_TRUE(listTree(folder + L"\\").empty()) << narrow(folder);
+    }
+    // Only the planted folders end in a side name's ending.
+    for (const std::wstring& root : {installDir, folders.documents})
+        for (const std::wstring& name : listTree(root)) {
+            const bool side = name.size() > 4 && (name.compare(name.size() - 4, 4, L".new") == 0 ||
+                                                  name.compare(name.size() - 5, 5, L".new\\") == 0 ||
+                                                  name.compare(name.size() - 4, 4, L".old") == 0 ||
+                                                  name.compare(name.size() - 5, 5, L".old\\") == 0);
+            if (side)
+                EXPECT_TRUE(GetFileAttributesW((root + name).c_str()) & FILE_ATTRIBUTE_DIRECTORY)
+                    << narrow(root + name);
+        }
+    EXPECT_NE(readFileBytes(log).find("exit code 0"), std::string::npos) << readFileBytes(log);
+}
+
+// A /LOG folder whose stored rights let everyone change it: a run with
+// administrator rights writes no log there (as for a linked log folder) and
+// installs all the same.
+TEST_F(PlantedLinks, ALogFolderThatOthersMayChangeGetsNoLog) {
+    const std::wstring logFolder = tree_.path() + L"\\Open Logs";
+    ASSERT_TRUE(folderWithStoredRights(logFolder, kEveryoneFullControl));
+    ASSERT_TRUE(everyoneMayDelete(logFolder));
+    const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\" \"/LOG=" + logFolder + L"\\setup.log\"");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    expectProductFiles(wiz::installFolderBelow(field_), runFolders(true).documents);
+    EXPECT_TRUE(listTree(logFolder + L"\\").empty()) << joined(listTree(logFolder + L"\\"));
+}
+
+// The company level of the administrators' log folder in the all-users
+// application-data folder, made by a limited user and opened to everyone:
+// the run takes it over before the log exists, and says so in that log.
+TEST_F(PlantedLinks, ACompanyFolderPlantedInTheApplicationDataIsTakenOverAndLogged) {
+    const std::wstring company = wiz::shellFolder(CSIDL_COMMON_APPDATA) + kCompany;
+    removeTree(company);
+    ASSERT_TRUE(folderWithStoredRights(company, kEveryoneFullControl));
+    ASSERT_TRUE(everyoneMayDelete(company));
+    const auto code = runSilently(L"/S \"/DIR=" + field_ + L"\"");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0u);
+    EXPECT_FALSE(everyoneMayDelete(company));
+    const std::string text = readFileBytes(company + L"\\Arvex\\Logs\\arvexInst.log");
+    removeTree(company);
+    const size_t taken = text.find(logged(runMsg(msgFolderTakenOver) + company));
+    EXPECT_NE(taken, std::string::npos) << text;
+    // Among the log's first lines: the one right after the command line.
+    const size_t next = text.find('\n', text.find("command line: ")) + 1;
+    EXPECT_EQ(text.find('\n', next), text.find('\n', taken)) << text;
+    EXPECT_NE(text.find("exit code 0"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -150,13 +150,21 @@ TEST_F(FileRetry, DeletingAMissingFileSucceeds) {
     EXPECT_TRUE(pauses.empty());
 }
 
-// removeNowOrAtRestart: a read-only file goes at once; one that stays in
-// use is left to the next restart.
+// removeNowOrAtRestart: a read-only file goes at once (the folder is not
+// even judged); one that stays in use is left to the next restart only where
+// the folder is judged safe for that, else it stays.
 TEST_F(FileRetry, ALeftoverGoesNowOrAtTheNextRestart) {
+    int asked = 0;
+    bool safe = true;
+    auto restartSafe = [&] {
+        ++asked;
+        return safe;
+    };
     const std::wstring readOnly = root + L"a.dll.old";
     ASSERT_TRUE(writeFileBytes(readOnly, "earlier"));
     ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(removeNowOrAtRestart(readOnly), Removal::removed);
+    EXPECT_EQ(removeNowOrAtRestart(readOnly, restartSafe), Removal::removed);
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(GetFileAttributesW(readOnly.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(pauses.empty());
 
@@ -179,7 +187,14 @@ TEST_F(FileRetry, ALeftoverGoesNowOrAtTheNextRestart) {
     ASSERT_TRUE(writeFileBytes(inUse, "earlier"));
     held.reset(CreateFileW(inUse.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
-    EXPECT_EQ(removeNowOrAtRestart(inUse), Removal::atRestart);
+    safe = false;
+    EXPECT_EQ(removeNowOrAtRestart(inUse, restartSafe), Removal::stays);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pending(), before);
+    EXPECT_NE(GetFileAttributesW(inUse.c_str()), INVALID_FILE_ATTRIBUTES);
+    safe = true;
+    EXPECT_EQ(removeNowOrAtRestart(inUse, restartSafe), Removal::atRestart);
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(pauses.empty());
     EXPECT_NE(pending().find(inUse), std::wstring::npos);
     // The test's own entry goes again.

@@ -6,6 +6,7 @@
 // for byte, and its log begins with the repairs.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "lang/languageTables.h"
+#include "system/safeFiles.h"
 #include "recordingReporter.h"
 #include "testSupport.h"
 
@@ -27,12 +29,21 @@ std::wstring en(TMessage name) { return expectedMessage(name, false); }
 
 // The rename that moves this file aside fails as for missing rights.
 std::wstring failingFrom;
-BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+BOOL WINAPI failingMove(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
     if (failingFrom == from) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return MoveFileExW(from, to, flags);
+    return moveOpenFile(file, from, to, flags);
+}
+
+// Every level's rights as read through the seam: Everyone may change it.
+DWORD WINAPI everyoneMayChange(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL*, PACL*,
+                               PSECURITY_DESCRIPTOR* descriptor) {
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:WDD:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                descriptor, nullptr)
+               ? ERROR_SUCCESS
+               : GetLastError();
 }
 
 const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
@@ -87,6 +98,7 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         bool held = false;                  // the first leftover, by another handle
         // The repair's log lines, message number and path relative as above.
         std::vector<std::pair<TMessage, std::wstring>> repairs;
+        bool othersMayChange = false;  // every folder level, as its rights are read
     } rows[] = {
         {"a target missing, its backup there",
          {{L"Arvex.exe.old", "earlier Arvex.exe"}},
@@ -131,6 +143,44 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
          false,
          true,
          {{msgFileRemovedAtRestart, L">TolvaDllDB.sqlite.old"}}},
+        // At the restart Windows would delete whatever the name then led to.
+        {"a backup in use in a folder that others may change",
+         {{L">TolvaDllDB.sqlite.old", "stale"}},
+         {},
+         false,
+         true,
+         {},
+         true},
+        // The names of a run of this release, whatever their digits.
+        {"a target missing, its backup there under a drawn name",
+         {{L"Arvex.exe.0a1b2c3d.old", "earlier Arvex.exe"}},
+         {L"Arvex.exe"},
+         false,
+         false,
+         {{msgFileRestored, L"Arvex.exe"}}},
+        {"backups and new files under drawn names",
+         {{L"tolva.dll.9F8E7D6C.old", "stale"},
+          {L"ArvexUninst.exe.00000000.new", "partial"},
+          {L">TolvaDllDB.sqlite.ffffffff.old", "stale"},
+          {L"unInstall.ini.12ab34cd.new", "partial"},
+          {L">arvex.lsp.5e6f7a8b.new", "partial"}},
+         {},
+         false,
+         false,
+         {{msgFileRemoved, L"tolva.dll.9F8E7D6C.old"},
+          {msgFileRemoved, L"ArvexUninst.exe.00000000.new"},
+          {msgFileRemoved, L">TolvaDllDB.sqlite.ffffffff.old"},
+          {msgFileRemoved, L"unInstall.ini.12ab34cd.new"},
+          {msgFileRemoved, L">arvex.lsp.5e6f7a8b.new"}}},
+        {"names that only look like a run's are not touched",
+         {{L"tolva.dll.0a1b2c3.old", "seven digits"},
+          {L"tolva.dll.0a1b2c3g.old", "not hexadecimal"},
+          {L"tolva.dll.x.0a1b2c3d.old", "another stem"},
+          {L"arvex.ini.0a1b2c3d.new.txt", "another ending"}},
+         {},
+         false,
+         false,
+         {}},
     };
     auto full = [&](const std::wstring& name) {
         return name[0] == L'>' ? f.documents + name.substr(1) : f.installDir + name;
@@ -155,8 +205,14 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         auto expected = snapshotTree(root, HeldFiles::markHeld);
         for (auto& [name, bytes] : expected) {
             if (row.held && root + name == first) bytes = "(held)";
-            for (const auto& [number, repaired] : row.repairs)
-                if (number == 36 && root + name == full(repaired) + L".old") name = name.substr(0, name.size() - 4);
+            // A restored backup: "<target>.old" or "<target>.<digits>.old".
+            for (const auto& [number, repaired] : row.repairs) {
+                const std::wstring path = root + name, target = full(repaired);
+                if (number == msgFileRestored && path.size() >= target.size() + 4 &&
+                    path.compare(0, target.size() + 1, target + L".") == 0 &&
+                    path.compare(path.size() - 4, 4, L".old") == 0)
+                    name = name.substr(0, target.size() - root.size());
+            }
         }
         expected.erase(std::remove_if(expected.begin(), expected.end(),
                                       [&](const auto& file) {
@@ -172,6 +228,8 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         request.installField = root + L"programs";
         failingFrom = f.installDir + L"support\\arvex.lin";
         replaceMoveFile = failingMove;
+        const LevelRightsApi savedRights = levelRightsApi;
+        if (row.othersMayChange) levelRightsApi.getSecurityInfo = everyoneMayChange;
         InstallOutcome outcome;
         {
             HANDLE held = INVALID_HANDLE_VALUE;
@@ -183,7 +241,8 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
             EXPECT_EQ(snapshotTree(root, HeldFiles::markHeld), expected);
             if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         }
-        replaceMoveFile = MoveFileExW;
+        replaceMoveFile = moveOpenFile;
+        levelRightsApi = savedRights;
         EXPECT_EQ(outcome.result, InstallResult::rolledBack);
 
         std::vector<std::wstring> repairs;
@@ -194,7 +253,10 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
         EXPECT_EQ(reporter.log[repairs.size()], en(msgCreatingFile) + f.installDir + L"tolva.dll");
         if (row.held) {
             const std::wstring pending = pendingOperations();
-            EXPECT_NE(pending.find(first), std::wstring::npos) << narrow(pending);
+            if (row.othersMayChange)
+                EXPECT_EQ(pending.find(first), std::wstring::npos) << narrow(pending);
+            else
+                EXPECT_NE(pending.find(first), std::wstring::npos) << narrow(pending);
             setPendingOperations(pendingBefore);
             SetFileAttributesW(first.c_str(), FILE_ATTRIBUTE_NORMAL);
         }

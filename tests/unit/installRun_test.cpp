@@ -702,12 +702,12 @@ TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesS
     // A whole run whose user database cannot be put in place.
     static std::wstring deniedTarget;
     deniedTarget = f.documents + L"TolvaDllDB.sqlite";
-    PlayedSeam<decltype(replaceMoveFile)> moves(replaceMoveFile, winapi([](LPCWSTR from, LPCWSTR to, DWORD flags) {
+    PlayedSeam<decltype(replaceMoveFile)> moves(replaceMoveFile, winapi([](HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
         if (deniedTarget == to) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        return MoveFileExW(from, to, flags);
+        return moveOpenFile(file, from, to, flags);
     }));
     PlayedSeam<decltype(fileRetryPause)> noWaits(fileRetryPause, [](DWORD) {});
     for (int privileges : {1, 0}) {
@@ -831,9 +831,9 @@ TEST(InstallField, FoldersThatARunMustNotUse) {
         f.documents = L"C:\\users\\me\\Documents\\Pelko IT Solutions LTD\\Arvex\\";
         return f;
     };
-    // "support\kerfset.shx.zip", the longest temporary name, is 23 units.
-    const std::wstring fits = base + std::wstring(259 - 23 - base.size() - 1, L'x') + L"\\";
-    ASSERT_EQ(fits.size() + 23, 259u);
+    // "support\kerfset.shx.<8 digits>.new", the longest temporary name, is 32 units.
+    const std::wstring fits = base + std::wstring(259 - 32 - base.size() - 1, L'x') + L"\\";
+    ASSERT_EQ(fits.size() + 32, 259u);
     struct Row {
         const char* what;
         std::wstring installDir;

@@ -264,4 +264,35 @@ TEST_F(UnsafeLevels, TheLogFoldersCompanyAndProductLevelsAreTakenOver) {
     EXPECT_EQ(administratorsLogFolder(), L"");
 }
 
+// The log's folder in a run with administrator rights: a level that others
+// could change gets the log no line (as a linked level); a folder that
+// passes is held while the log lives. Without the judgement (a run without
+// administrator rights) the same folder gets its log.
+TEST_F(UnsafeLevels, ALogFolderThatOthersMayChangeGetsNoLineWhereRightsAreJudged) {
+    const std::wstring path = c_ + L"\\setup.log";
+    rightsByLevel[identity(b_)] = L"O:S-1-5-21-1-2-3-1002D:(A;OICI;FA;;;WD)";
+    {
+        TLogFile log;
+        EXPECT_FALSE(log.start(path, false, UnicodeString(), true));
+        log.line(L"a line");
+        EXPECT_FALSE(exists(path));
+    }
+    {
+        TLogFile log;
+        EXPECT_TRUE(log.start(path, false, UnicodeString(), false));
+        log.line(L"a line");
+        EXPECT_TRUE(exists(path));
+    }
+    DeleteFileW(path.c_str());
+    rightsByLevel.clear();
+    {
+        TLogFile log;
+        EXPECT_TRUE(log.start(path, false, UnicodeString(), true));
+        log.line(L"a line");
+        EXPECT_TRUE(exists(path));
+        EXPECT_FALSE(MoveFileExW(b_.c_str(), (b_ + L" swapped").c_str(), 0));
+    }
+    EXPECT_TRUE(MoveFileExW(b_.c_str(), (b_ + L" swapped").c_str(), 0)) << GetLastError();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // and the Restart Manager go through their seams where a fault must be made.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "system/Handles.h"
 #include "system/fileRetry.h"
 #include "system/restartManager.h"
+#include "system/safeFiles.h"
+#include "playedSeam.h"
 #include "recordingReporter.h"
 #include "testSupport.h"
 #include "winapiFunction.h"
@@ -33,14 +36,14 @@ std::wstring en(TMessage name) { return expectedMessage(name, false); }
 // The failed one fails again whenever it is tried, as for missing rights.
 int moves = 0, failAt = 0;
 std::wstring failedFrom, failedTo;
-BOOL WINAPI failingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+BOOL WINAPI failingMove(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
     if ((failAt != 0 && ++moves == failAt) || (failedFrom == from && failedTo == to)) {
         failedFrom = from;
         failedTo = to;
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    return MoveFileExW(from, to, flags);
+    return moveOpenFile(file, from, to, flags);
 }
 
 // The waits for a file in use take no time here; each is counted, and the
@@ -50,6 +53,8 @@ UniqueFileHandle* releasing = nullptr;
 void countPause(DWORD) {
     if (++pauses == releaseAt && releasing) releasing->reset();
 }
+
+bool (*const savedFlush)(HANDLE, const std::wstring&) = replaceFlush;
 
 class ReplaceTest : public ::testing::Test {
 protected:
@@ -69,8 +74,8 @@ protected:
     }
     void TearDown() override {
         fileRetryPause = previousPause;
-        replaceMoveFile = MoveFileExW;
-        replaceFlush = flushFileToDisk;
+        replaceMoveFile = moveOpenFile;
+        replaceFlush = savedFlush;
         restartManagerApi = nullptr;
         shortPathName = GetShortPathNameW;
         removeTree(root);
@@ -143,8 +148,8 @@ TEST_F(ReplaceTest, AGoodReplacementLeavesOnlyTheNewFiles) {
 // disk before any name changes (its target still holds the earlier bytes);
 // a file with no earlier one is left to the cache.
 std::vector<std::pair<std::wstring, std::string>> flushed;  // the new file, its target's bytes then
-bool recordingFlush(const std::wstring& path) {
-    const std::wstring target = path.substr(0, path.size() - 4);
+bool recordingFlush(HANDLE, const std::wstring& path) {
+    const std::wstring target = path.substr(0, path.size() - kSideNameExtra);
     flushed.push_back({path, GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : readFileBytes(target)});
     return true;
 }
@@ -158,6 +163,51 @@ TEST_F(ReplaceTest, OnlyNewFilesThatReplaceEarlierOnesAreFlushedBeforeTheRenames
     const decltype(flushed) expected = {{freshNameOf(root + L"a.dll"), "earlier a"},
                                         {freshNameOf(root + L"b.exe"), "earlier b"}};
     EXPECT_EQ(flushed, expected);
+}
+
+// From its flush to its rename each new file is held: its name cannot be
+// moved by anyone, and it is moved in through that handle; where Windows has
+// no rename through a handle (XP) the replacement works as well, by name.
+std::vector<std::wstring> swapsRefused;  // the new files whose name could not be moved at the flush
+bool tryingToSwap(HANDLE, const std::wstring& path) {
+    if (!MoveFileExW(path.c_str(), (path + L".swapped").c_str(), 0) && GetLastError() == ERROR_SHARING_VIOLATION)
+        swapsRefused.push_back(path);
+    return true;
+}
+std::vector<std::pair<std::wstring, bool>> movesSeen;  // the target of each rename, with or without a handle
+BOOL WINAPI recordingMove(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
+    movesSeen.push_back({to, file != nullptr});
+    return moveOpenFile(file, from, to, flags);
+}
+
+TEST_F(ReplaceTest, EachNewFileIsHeldFromItsFlushAndMovedInThroughItsHandle) {
+    const auto realRename = renameByHandleApi;
+    for (const bool throughHandle : {true, false}) {
+        SCOPED_TRACE(throughHandle);
+        removeTree(root);
+        makeFolder(root);
+        swapsRefused.clear();
+        movesSeen.clear();
+        renameByHandleApi = throughHandle ? realRename : nullptr;
+        // Where the rename goes by name the name can be moved: not tried.
+        replaceFlush = throughHandle ? tryingToSwap : savedFlush;
+        replaceMoveFile = recordingMove;
+        TFileReplacement r(reporter);
+        prepare(r);
+        const bool replaced = r.replaceAll();
+        renameByHandleApi = realRename;
+        EXPECT_TRUE(replaced);
+        const TreeSnapshot expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
+        EXPECT_EQ(snapshotTree(root), expected);
+        if (throughHandle)
+            EXPECT_EQ(swapsRefused,
+                      (std::vector<std::wstring>{freshNameOf(root + L"a.dll"), freshNameOf(root + L"b.exe")}));
+        // Aside by name (a.dll, b.exe), in with the new file's handle.
+        const decltype(movesSeen) moves = {{backupNameOf(root + L"a.dll"), false}, {root + L"a.dll", true},
+                                           {backupNameOf(root + L"b.exe"), false}, {root + L"b.exe", true},
+                                           {root + L"c.shx", true}};
+        EXPECT_EQ(movesSeen, moves);
+    }
 }
 
 // A target that another handle holds without sharing: named in the log and
@@ -187,7 +237,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
         makeFolder(root);
         reporter = Recorder();
         restartManagerApi = withRestartManager ? &fakeRestartManager : nullptr;
-        replaceMoveFile = MoveFileExW;
+        replaceMoveFile = moveOpenFile;
         TFileReplacement r(reporter);
         prepare(r);
         const auto before = snapshotTree(root);
@@ -214,7 +264,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
 TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
     TFileReplacement r(reporter);
     prepare(r);
-    replaceMoveFile = MoveFileExW;
+    replaceMoveFile = moveOpenFile;
     UniqueFileHandle held(CreateFileW((root + L"b.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
     releasing = &held;
@@ -253,7 +303,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
         SCOPED_TRACE(row.what);
         removeTree(root);
         makeFolder(root);
-        replaceMoveFile = MoveFileExW;
+        replaceMoveFile = moveOpenFile;
         Asking asking;
         asking.answers = row.answers;
         TFileReplacement r(asking);
@@ -359,19 +409,31 @@ TEST(DatedCopyName, TakenNamesGetANumber) {
 
 // A settings file is written whole or not at all: when the new file cannot
 // be moved over the earlier one, the earlier one stays and no temporary file.
+// Folders planted under the side names (the fixed one of an earlier release,
+// and the very name drawn for this file) do not stop it: another name is
+// drawn, and the planted folders are left alone.
 TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
     const std::wstring ini = root + L"arvex.ini";
     writeFileBytes(ini, "earlier settings");
-    // A folder where the temporary file goes: it cannot be created.
-    makeFolder(freshNameOf(ini));
+    failAt = 1;
     DWORD error = 0;
     EXPECT_FALSE(replaceFileWith(ini, "new", error));
-    EXPECT_NE(error, 0u);
-    EXPECT_EQ(readFileBytes(ini), "earlier settings");
-    RemoveDirectoryW(freshNameOf(ini).c_str());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(failedTo, ini);
+    EXPECT_EQ(snapshotTree(root), (TreeSnapshot{{L"arvex.ini", "earlier settings"}}));
+    failAt = 0;
+    failedFrom.clear();
+    failedTo.clear();
+
+    const std::wstring drawn = freshNameOf(ini);
+    ASSERT_TRUE(makeFolder(drawn));
+    ASSERT_TRUE(makeFolder(fixedFreshNameOf(ini)));
     EXPECT_TRUE(replaceFileWith(ini, "new", error));
     EXPECT_EQ(readFileBytes(ini), "new");
+    EXPECT_NE(freshNameOf(ini), drawn);
     EXPECT_FALSE(exists(freshNameOf(ini)));
+    EXPECT_TRUE(GetFileAttributesW(drawn.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(GetFileAttributesW(fixedFreshNameOf(ini).c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A settings file follows the product files: flushed before its rename only
@@ -441,7 +503,7 @@ TEST_F(ReplaceTest, AnUninstallRecordThatCannotBeWrittenIsCounted) {
 // handle holds: the run ends rolled back, the earlier installation is as it
 // was byte for byte, and the folders the run made are gone again.
 TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
-    replaceMoveFile = MoveFileExW;
+    replaceMoveFile = moveOpenFile;
     InstallFolders f;
     f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
     f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
@@ -472,6 +534,99 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     EXPECT_EQ(reporter.log[15], en(msgFileRestored) + f.installDir + L"tolvaPrefs.dll");
     EXPECT_EQ(reporter.log[16], en(msgFileRestored) + f.installDir + L"tolva.dll");
     EXPECT_EQ(reporter.log[17], en(msgInstallationUndone));
+}
+
+// Between the check of its folders and its first write another user tries
+// to swap a level for a link: every checked level is held, so none of them
+// can be renamed away (or removed) to make room for one, and the run
+// installs into the levels it checked.
+std::vector<std::wstring> swapsTried;
+std::vector<DWORD> swapErrors;
+void trySwaps(const InstallFolders& f) {
+    const std::wstring installProduct = f.installDir.substr(0, f.installDir.size() - 1);
+    const std::wstring documentsProduct = f.documents.substr(0, f.documents.size() - 1);
+    for (const std::wstring& level : {installProduct.substr(0, installProduct.find_last_of(L'\\')), installProduct,
+                                      documentsProduct.substr(0, documentsProduct.find_last_of(L'\\')),
+                                      documentsProduct, installProduct + L"\\support"}) {
+        swapsTried.push_back(level);
+        swapErrors.push_back(MoveFileExW(level.c_str(), (level + L" swapped").c_str(), 0) ? ERROR_SUCCESS
+                                                                                          : GetLastError());
+    }
+}
+
+TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    makeFolder(root + L"desktop");
+    makeFolder(f.installDir + L"support");
+    makeFolder(f.documents);
+    InstallRequest request;
+    request.installField = root + L"programs";
+    request.privileges = 1;
+    swapsTried.clear();
+    swapErrors.clear();
+    PlayedSeam<decltype(foldersChecked)> hook(foldersChecked, trySwaps);
+    const InstallOutcome outcome = runInstallationInto(f, request, reporter);
+    ASSERT_EQ(swapsTried.size(), 5u);
+    for (size_t i = 0; i < swapsTried.size(); ++i) {
+        EXPECT_NE(swapErrors[i], static_cast<DWORD>(ERROR_SUCCESS)) << narrow(swapsTried[i]);
+        EXPECT_FALSE(exists(swapsTried[i] + L" swapped")) << narrow(swapsTried[i]);
+    }
+    EXPECT_EQ(outcome.result, InstallResult::installed);
+    EXPECT_TRUE(exists(f.installDir + L"support\\arvex.lin"));
+    EXPECT_TRUE(exists(f.documents + L"TolvaDllDB.sqlite"));
+    // The run is over: nothing is held any longer.
+    EXPECT_TRUE(MoveFileExW((root + L"programs").c_str(), (root + L"programs moved").c_str(), 0)) << GetLastError();
+}
+
+// A level that the run meant to make, made by someone else between the check
+// and the making, with rights that let others change it: with administrator
+// rights the run refuses it before its first file, as a level that was there.
+TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    makeFolder(root + L"desktop");
+    makeFolder(root + L"programs");
+    makeFolder(f.documents);
+    InstallRequest request;
+    request.installField = root + L"programs";
+    request.privileges = 1;
+    static std::wstring planted;
+    planted = root + L"programs\\Pelko IT Solutions LTD";
+    PlayedSeam<decltype(foldersChecked)> hook(foldersChecked, [](const InstallFolders&) {
+        CreateDirectoryW(planted.c_str(), nullptr);
+    });
+    // Everyone may change the planted level; the others read as they are.
+    PlayedSeam<decltype(levelRightsApi.getSecurityInfo)> rights(
+        levelRightsApi.getSecurityInfo,
+        winapi([](HANDLE level, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner, PSID* group, PACL* dacl,
+                  PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) -> DWORD {
+            UniqueFileHandle plantedLevel(CreateFileW(planted.c_str(), FILE_READ_ATTRIBUTES,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            BY_HANDLE_FILE_INFORMATION a{}, b{};
+            if (plantedLevel && GetFileInformationByHandle(level, &a) &&
+                GetFileInformationByHandle(plantedLevel.get(), &b) && a.nFileIndexLow == b.nFileIndexLow &&
+                a.nFileIndexHigh == b.nFileIndexHigh)
+                return ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:WDD:(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                            descriptor, nullptr)
+                           ? ERROR_SUCCESS
+                           : GetLastError();
+            return realLevelRightsApi.getSecurityInfo(level, type, what, owner, group, dacl, sacl, descriptor);
+        }));
+    const InstallOutcome outcome = runInstallationInto(f, request, reporter);
+    EXPECT_EQ(outcome.result, InstallResult::folderNotWritable);
+    EXPECT_FALSE(outcome.payloadInstalled);
+    const std::wstring text = en(msgFolderOthersCanChange) + planted;
+    EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(msgInstalledWithErrors)}));
+    EXPECT_TRUE(listTree(planted + L"\\").empty()) << joined(listTree(planted + L"\\"));
+    EXPECT_TRUE(listTree(f.documents).empty()) << joined(listTree(f.documents));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "system/safeFiles.h"
 #include "playedSeam.h"
 #include "testSupport.h"
+#include "winapiFunction.h"
 
 namespace {
 
@@ -39,6 +40,69 @@ protected:
     }
     std::wstring dir_, victim_;
 };
+
+// A file held for its rename: where Windows renames through a handle, the
+// rename goes through it (nobody, the holder included, can move the name
+// meanwhile); where it cannot (XP), the file is held with delete sharing and
+// moved by name. Either way a target is replaced only when asked.
+int renamesThroughHandles = 0;
+BOOL(WINAPI* const realRenameByHandle)(HANDLE, int, LPVOID, DWORD) = renameByHandleApi;
+BOOL WINAPI countingRenameByHandle(HANDLE file, int infoClass, LPVOID info, DWORD size) {
+    ++renamesThroughHandles;
+    return realRenameByHandle(file, infoClass, info, size);
+}
+
+TEST_F(PlantedNames, AHeldFileIsMovedThroughItsHandleWhereWindowsCan) {
+    ASSERT_NE(realRenameByHandle, nullptr);
+    for (const bool throughHandle : {true, false}) {
+        SCOPED_TRACE(throughHandle);
+        PlayedSeam<decltype(renameByHandleApi)> api(renameByHandleApi,
+                                                    throughHandle ? countingRenameByHandle : nullptr);
+        renamesThroughHandles = 0;
+        const std::wstring fresh = dir_ + L"arvex.ini.0123abcd.new", target = dir_ + L"arvex.ini";
+        ASSERT_TRUE(writeFileBytes(target, "earlier"));
+        UniqueFileHandle file(createNewFile(fresh, GENERIC_WRITE | DELETE, sharingForMoveOpenFile(),
+                                            FILE_ATTRIBUTE_NORMAL));
+        ASSERT_TRUE(file);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), "new", 3, &written, nullptr));
+        if (throughHandle) {
+            EXPECT_FALSE(MoveFileExW(fresh.c_str(), (dir_ + L"elsewhere").c_str(), 0));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+        EXPECT_FALSE(moveOpenFile(file.get(), fresh.c_str(), target.c_str(), 0));
+        const DWORD error = GetLastError();
+        EXPECT_TRUE(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) << error;
+        EXPECT_TRUE(moveOpenFile(file.get(), fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+            << GetLastError();
+        file.reset();
+        EXPECT_EQ(renamesThroughHandles, throughHandle ? 2 : 0);
+        EXPECT_EQ(readFileBytes(target), "new");
+        EXPECT_EQ(GetFileAttributesW(fresh.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW((dir_ + L"elsewhere").c_str()), INVALID_FILE_ATTRIBUTES);
+        DeleteFileW(target.c_str());
+    }
+}
+
+// The redirection trust policy is asked for with its number and flag where
+// Windows has the call; where it has not, or refuses, nothing else happens.
+TEST(RedirectionTrust, IsAskedForWhereWindowsHasItAndItsLackIsHarmless) {
+    static std::vector<std::pair<int, DWORD>> asked;
+    static BOOL answer = TRUE;
+    PlayedSeam<decltype(setMitigationPolicyApi)> api(
+        setMitigationPolicyApi, winapi([](int policy, PVOID buffer, SIZE_T length) -> BOOL {
+            asked.push_back({policy, length == sizeof(DWORD) ? *static_cast<DWORD*>(buffer) : 0xffffffffu});
+            if (!answer) SetLastError(ERROR_INVALID_PARAMETER);
+            return answer;
+        }));
+    EXPECT_TRUE(enforceRedirectionTrust());
+    answer = FALSE;
+    EXPECT_FALSE(enforceRedirectionTrust());
+    EXPECT_EQ(asked, (std::vector<std::pair<int, DWORD>>{{16, 1}, {16, 1}}));
+    setMitigationPolicyApi = nullptr;
+    EXPECT_FALSE(enforceRedirectionTrust());
+    EXPECT_EQ(asked.size(), 2u);
+}
 
 TEST_F(PlantedNames, AFreshFileTakesTheNameAndNeverTheLinkedFile) {
     const std::wstring planted = plant(L"arvex.ini.new");
