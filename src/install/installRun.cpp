@@ -508,7 +508,7 @@ void writeRecord(Run& run) {
 
 InstallOutcome runInstallationInto(const InstallFolders& f, const InstallRequest& request,
                                    InstallReporter& reporter) {
-    Run run{f, request, reporter, InstallOutcome(), {}, WriteAdvice()};
+    Run run{f, request, reporter, InstallOutcome(), {}, WriteAdvice(), THeldLevels()};
     run.advice.administrator = request.privileges == 1;
     run.outcome.installDir = f.installDir;
     reporter.clearLog();

@@ -417,9 +417,10 @@ TEST_F(PlantedLinks, FoldersUnderTheOldSideNamesDoNotStopTheRun) {
                                                   name.compare(name.size() - 5, 5, L".new\\") == 0 ||
                                                   name.compare(name.size() - 4, 4, L".old") == 0 ||
                                                   name.compare(name.size() - 5, 5, L".old\\") == 0);
-            if (side)
+            if (side) {
                 EXPECT_TRUE(GetFileAttributesW((root + name).c_str()) & FILE_ATTRIBUTE_DIRECTORY)
                     << narrow(root + name);
+            }
         }
     EXPECT_NE(readFileBytes(log).find("exit code 0"), std::string::npos) << readFileBytes(log);
 }

@@ -199,9 +199,10 @@ TEST_F(ReplaceTest, EachNewFileIsHeldFromItsFlushAndMovedInThroughItsHandle) {
         EXPECT_TRUE(replaced);
         const TreeSnapshot expected = {{L"a.dll", "new a.dll"}, {L"b.exe", "new b.exe"}, {L"c.shx", "new c.shx"}};
         EXPECT_EQ(snapshotTree(root), expected);
-        if (throughHandle)
+        if (throughHandle) {
             EXPECT_EQ(swapsRefused,
                       (std::vector<std::wstring>{freshNameOf(root + L"a.dll"), freshNameOf(root + L"b.exe")}));
+        }
         // Aside by name (a.dll, b.exe), in with the new file's handle.
         const decltype(movesSeen) moves = {{backupNameOf(root + L"a.dll"), false}, {root + L"a.dll", true},
                                            {backupNameOf(root + L"b.exe"), false}, {root + L"b.exe", true},

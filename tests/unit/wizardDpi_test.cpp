@@ -92,7 +92,9 @@ TEST_F(WizardDpiChange, TheFormTakesTheSuggestedRectangleAndLaysItselfOutFromThe
         // at the first scale that is not the one the form was made at.
         if (form.step == 1) {
             for (const layout::Placement& p : layout::kTable)
-                if (layout::onOptionsPage(p.name)) EXPECT_FALSE(named(wnd, p.name)) << narrow(p.name);
+                if (layout::onOptionsPage(p.name)) {
+                    EXPECT_FALSE(named(wnd, p.name)) << narrow(p.name);
+                }
             form.btnOKClick(&form);
             ASSERT_EQ(form.step, 2);
         }
