@@ -144,10 +144,28 @@ UnicodeString WriteAdvice::after(const UnicodeString& path, DWORD error) {
     return stringRes[msgRestartAsAdministrator];
 }
 
+bool makeHeldLevels(const UnicodeString& path, const std::wstring& rights, THeldLevels& held,
+                    const UnicodeString& heldBase) {
+    held.hold(path, heldBase);
+    const std::vector<UnicodeString> levels = missingLevels(path);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        const bool first = level == levels.rbegin();
+        const bool made = rights.empty() ? ForceDirectories(*level)
+                          : first        ? createFolderLevels(*level, rights)
+                                         : accessRightsApi.createDirectory(level->c_str(), nullptr) ||
+                                        GetLastError() == ERROR_ALREADY_EXISTS;
+        if (!made) return false;
+        held.hold(*level, heldBase);
+    }
+    return DirectoryExists(path);
+}
+
 bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter, const std::wstring& rights,
-                       WriteAdvice* advice) {
+                       WriteAdvice* advice, THeldLevels* held, const UnicodeString& heldBase) {
     if (path.empty()) return false;
-    if (rights.empty() ? ForceDirectories(path) : createFolderLevels(path, rights)) return true;
+    if (held ? makeHeldLevels(path, rights, *held, heldBase)
+             : rights.empty() ? ForceDirectories(path) : createFolderLevels(path, rights))
+        return true;
     const DWORD error = GetLastError();
     reporter.error(stringRes[msgFolderNotCreated] + path +
                    (advice ? advice->after(path, error) : stringRes[msgRestartAsAdministrator]));
@@ -329,16 +347,22 @@ bool takeOverDocumentsLevels(Run& run) {
 // The levels of the installation folder (with "support") and those of the
 // program's own names in the documents folder, held from here: what was
 // checked can no longer be renamed or removed, nor so swapped for a link.
-void holdFolders(Run& run) {
-    const InstallFolders& f = run.f;
-    run.held.hold(f.installDir + L"support\\");
-    if (f.documentsMissing) return;
+// Below the shell's documents folder only the levels of the program's own
+// names are the run's to hold.
+UnicodeString documentsHeldBase(const InstallFolders& f) {
     UnicodeString shellFolder = ExcludeTrailingPathDelimiter(f.documents);
     for (int level = 0; level < 2; ++level) {
         const size_t slash = shellFolder.find_last_of(L'\\');
         shellFolder.resize(slash == UnicodeString::npos ? 0 : slash);
     }
-    run.held.hold(f.documents, shellFolder);
+    return shellFolder;
+}
+
+void holdFolders(Run& run) {
+    const InstallFolders& f = run.f;
+    run.held.hold(f.installDir + L"support\\");
+    if (f.documentsMissing) return;
+    run.held.hold(f.documents, documentsHeldBase(f));
 }
 
 void removeMadeFolders(Run& run);
@@ -379,8 +403,13 @@ void makeFolders(Run& run) {
             for (const UnicodeString& level : missingLevels(folder.path)) run.madeFolders.push_back(level);
             // The installation folder's own levels, where the caller has
             // not made them yet, take their rights here.
-            const std::wstring rights = &folder == &folders[0] ? installFolderRights(f) : std::wstring();
-            if (!makeInstallFolder(folder.path, run.reporter, rights, &run.advice)) ++run.outcome.failures;
+            const bool installFolder = &folder == &folders[0];
+            const std::wstring rights = installFolder ? installFolderRights(f) : std::wstring();
+            // The folders whose levels the run holds are made under its hold.
+            THeldLevels* held = installFolder || &folder == &folders[1] ? &run.held : nullptr;
+            const UnicodeString heldBase = installFolder ? UnicodeString() : documentsHeldBase(f);
+            if (!makeInstallFolder(folder.path, run.reporter, rights, &run.advice, held, heldBase))
+                ++run.outcome.failures;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "vcl/System.hpp"
 
+class THeldLevels;
 class TZLibWrapper;
 struct TPayloadEntry;
 
@@ -178,12 +179,24 @@ UnicodeString linkedFolderOf(const InstallFolders& folders);
 // user who may change its folders anyway: always the empty text.
 UnicodeString changeableFolderOf(const InstallFolders& folders, int privileges);
 
+// Makes `path`'s missing levels, each only once its parent is held, and
+// holds it at once (in `held`, with the existing levels below `heldBase`,
+// empty for the volume root): from one level to the next nobody can rename a
+// parent away and put a link where the next level goes. The first level made
+// takes `rights` (an SDDL text, or none), those below it inherit. A level that
+// cannot be held is still made; the judgement after the making names it.
+bool makeHeldLevels(const UnicodeString& path, const std::wstring& rights, THeldLevels& held,
+                    const UnicodeString& heldBase = UnicodeString());
+
 // Creates `path` with its missing parents. False for an empty path (nothing
 // reported) and for a folder that cannot be made (reported as msgFolderNotCreated, the
 // path and msgRestartAsAdministrator, or what `advice` says). Counting the failure is the caller's. With `rights`
 // (an SDDL text) the topmost level it creates gets them (createFolderLevels).
+// With `held`, the existing levels below `heldBase` (empty: the volume root)
+// are held first and each level is made only under its held parent, and held.
 bool makeInstallFolder(const UnicodeString& path, InstallReporter& reporter,
-                       const std::wstring& rights = std::wstring(), WriteAdvice* advice = nullptr);
+                       const std::wstring& rights = std::wstring(), WriteAdvice* advice = nullptr,
+                       THeldLevels* held = nullptr, const UnicodeString& heldBase = UnicodeString());
 
 // Writes one stored stream to `tempPath` (its name ends in ".zip") and
 // inflates it to `inflated` (the run's temporary name beside the installed

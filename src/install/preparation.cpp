@@ -9,6 +9,7 @@
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
+#include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 
 // Used when the platform cannot name the user, e.g. for a name of 100 or more
@@ -113,7 +114,10 @@ bool prepareInstallFolder(const InstallFolders& folders) {
     // Outside the program-files folder the levels it creates get rights of
     // their own, not those of the drive's root.
     const std::wstring rights = installFolderRights(folders);
-    return rights.empty() ? ForceDirectories(folders.installDir) : createFolderLevels(folders.installDir, rights);
+    // Held only while it is made: the run holds the levels again and judges
+    // those made here with the rest.
+    THeldLevels held;
+    return makeHeldLevels(folders.installDir, rights, held);
 }
 
 PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,

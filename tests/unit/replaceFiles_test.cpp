@@ -18,6 +18,7 @@
 #include "install/uninstallRecord.h"
 #include "lang/languageTables.h"
 #include "system/Handles.h"
+#include "system/accessRights.h"
 #include "system/fileRetry.h"
 #include "system/restartManager.h"
 #include "system/safeFiles.h"
@@ -628,6 +629,45 @@ TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
     EXPECT_EQ(reporter.events, (std::vector<std::wstring>{L"error: " + text, L"summary: " + en(msgInstalledWithErrors)}));
     EXPECT_TRUE(listTree(planted + L"\\").empty()) << joined(listTree(planted + L"\\"));
     EXPECT_TRUE(listTree(f.documents).empty()) << joined(listTree(f.documents));
+}
+
+// The installation folder's missing levels are made under a held parent:
+// at the moment each of them is made, the level above it (there before, or
+// made just now) can be neither renamed away nor replaced, so no link can
+// take its place; the run installs.
+TEST_F(ReplaceTest, EachLevelIsMadeOnlyUnderItsHeldParent) {
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    f.allUsers = true;
+    makeFolder(root + L"desktop");
+    makeFolder(root + L"programs");
+    makeFolder(root + L"documents");
+    InstallRequest request;
+    request.installField = root + L"programs";
+    request.privileges = 1;
+    static std::vector<std::wstring> made, moved;
+    made.clear();
+    moved.clear();
+    PlayedSeam<AccessRightsApi> seam(accessRightsApi);
+    accessRightsApi.createDirectory = winapi([](LPCWSTR path, LPSECURITY_ATTRIBUTES rights) -> BOOL {
+        made.push_back(path);
+        const std::wstring parent = std::wstring(path).substr(0, std::wstring(path).find_last_of(L'\\'));
+        if (MoveFileW(parent.c_str(), (parent + L"-away").c_str())) moved.push_back(parent);
+        return CreateDirectoryW(path, rights);
+    });
+    const InstallOutcome outcome = runInstallationInto(f, request, reporter);
+    const std::wstring company = root + L"programs\\Pelko IT Solutions LTD";
+    const std::wstring documentsCompany = root + L"documents\\Pelko IT Solutions LTD";
+    // The documents folder's levels inherit their rights, and are made
+    // without the seam.
+    EXPECT_EQ(made, (std::vector<std::wstring>{company, company + L"\\Arvex", company + L"\\Arvex\\support"}));
+    EXPECT_TRUE(exists(documentsCompany + L"\\Arvex\\"));
+    EXPECT_TRUE(moved.empty()) << narrow(moved.empty() ? std::wstring() : moved.front());
+    EXPECT_EQ(outcome.result, InstallResult::installed);
+    EXPECT_TRUE(outcome.payloadInstalled);
 }
 
 }  // namespace
