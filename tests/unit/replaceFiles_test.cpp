@@ -97,6 +97,17 @@ protected:
     void (*previousPause)(DWORD) = nullptr;
 };
 
+// A run's folders in a test's tree (`root`), as the program's names place them:
+// "programs" for the installation folder, "documents", "menu", "desktop".
+InstallFolders foldersBelow(const std::wstring& root) {
+    InstallFolders f;
+    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
+    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
+    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
+    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    return f;
+}
+
 // Every rename of the replacement in turn fails: whatever had been moved is
 // moved back, the read-only file is read-only again, each put-back file is
 // logged, and no new or backup file stays.
@@ -506,11 +517,7 @@ TEST_F(ReplaceTest, AnUninstallRecordThatCannotBeWrittenIsCounted) {
 // was byte for byte, and the folders the run made are gone again.
 TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     replaceMoveFile = moveOpenFile;
-    InstallFolders f;
-    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
-    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
-    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
-    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     InstallRequest request;
     request.installField = root + L"programs";
@@ -557,11 +564,7 @@ void trySwaps(const InstallFolders& f) {
 }
 
 TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
-    InstallFolders f;
-    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
-    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
-    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
-    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     makeFolder(f.installDir + L"support");
     makeFolder(f.documents);
@@ -588,11 +591,7 @@ TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
 // and the making, with rights that let others change it: with administrator
 // rights the run refuses it before its first file, as a level that was there.
 TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
-    InstallFolders f;
-    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
-    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
-    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
-    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     makeFolder(root + L"programs");
     makeFolder(f.documents);
@@ -636,11 +635,7 @@ TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
 // made just now) can be neither renamed away nor replaced, so no link can
 // take its place; the run installs.
 TEST_F(ReplaceTest, EachLevelIsMadeOnlyUnderItsHeldParent) {
-    InstallFolders f;
-    f.installDir = root + L"programs\\Pelko IT Solutions LTD\\Arvex\\";
-    f.documents = root + L"documents\\Pelko IT Solutions LTD\\Arvex\\";
-    f.startMenu = root + L"menu\\Pelko IT Solutions LTD\\Arvex";
-    f.desktopLink = root + L"desktop\\Arvex.lnk";
+    InstallFolders f = foldersBelow(root);
     f.allUsers = true;
     makeFolder(root + L"desktop");
     makeFolder(root + L"programs");
