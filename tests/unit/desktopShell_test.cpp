@@ -5,6 +5,8 @@
 // checked is which way each kind of process takes, and with what.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <exdisp.h>
+#include <shlguid.h>
 #include <shlobj.h>
 
 #include <string>
@@ -242,3 +244,12 @@ TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
 }
 
 }  // namespace
+
+// The two identifiers that the program defines itself, in place of the
+// platform's library of them: a digit wrong and an elevated run never finds
+// the desktop's shell; the other tests play the shell through its seams, so
+// only this comparison would show it.
+TEST(DesktopShellIdentifiers, AreThePlatformsOwn) {
+    EXPECT_TRUE(IsEqualGUID(kShellWindowsClass, CLSID_ShellWindows));
+    EXPECT_TRUE(IsEqualGUID(kTopLevelBrowserService, SID_STopLevelBrowser));
+}
