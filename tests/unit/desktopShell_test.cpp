@@ -33,6 +33,7 @@ struct Played {
     bool system = false;
     DesktopShellRights shell = DesktopShellRights::limited;
     DesktopAccount account = DesktopAccount::same;
+    int accountAsked = 0;
     bool shellTakes = true;
     std::vector<std::wstring> starts;  // "shell <file> | <parameters> | <folder> | <show>" or "direct <app>"
 };
@@ -41,7 +42,10 @@ Played played;
 bool playedElevated() { return played.elevated; }
 bool playedSystem() { return played.system; }
 DesktopShellRights playedShellRights() { return played.shell; }
-DesktopAccount playedShellAccount() { return played.account; }
+DesktopAccount playedShellAccount() {
+    ++played.accountAsked;
+    return played.account;
+}
 bool playedShellStart(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                       int show) {
     played.starts.push_back(L"shell " + std::wstring(file) + L" | " + std::wstring(parameters) + L" | " +
@@ -190,7 +194,9 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
 // Unattended with administrator rights as another account than the
 // desktop's user: /CURRENTUSER installs nothing and ends with 12, saying why
 // (its folders would be the other account's); without it the run installs
-// for all users, whatever the default would have been.
+// for all users, whatever the default would have been. Only /CURRENTUSER
+// asks whose desktop it is (finding the shell may start Explorer's window
+// list where no window runs).
 TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
     fillStringResFor(0x0409);
     const std::wstring root = freshTempDir(L"other-account");
@@ -231,6 +237,7 @@ TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
         const std::string logged = readFileBytes(logPath);
         EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
         EXPECT_EQ(logged.find(narrow(stringRes[msgAllUsersOnly])) != std::string::npos, row.code == 12) << logged;
+        EXPECT_EQ(played.accountAsked, *row.choice ? 1 : 0);
         for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
             const std::wstring documents = std::wstring(shellFolder(csidl)) + L"Pelko IT Solutions LTD";
             EXPECT_EQ(GetFileAttributesW(documents.c_str()) != INVALID_FILE_ATTRIBUTES, csidl == row.documents)
