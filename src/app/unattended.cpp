@@ -195,9 +195,11 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     }
     log.line(L"privilege value " + IntToStr(privileges));
     // With administrator rights as another account than the desktop's user,
-    // "the current user" would be that other account: all users only.
-    const bool allUsersOnly = privileges == 1 && desktopUserIsAnotherAccount();
-    if (allUsersOnly && command.allUsers == 0) {
+    // "the current user" would be that other account: all users only. Only
+    // /CURRENTUSER asks for anything else (with administrator rights every
+    // other run installs for all users), so only it is checked: finding the
+    // desktop's shell may start Explorer's window list where no window runs.
+    if (privileges == 1 && command.allUsers == 0 && desktopUserIsAnotherAccount()) {
         log.line(L"box (error): " + stringRes[msgAllUsersOnly]);
         log.line(L"/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed");
         return exitCurrentUserNotPossible;
@@ -218,7 +220,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     request.installField = fullInstallField(field);
     request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
     // The wizard offers the all-users box only with administrator rights.
-    request.allUsersBox = allUsersOnly || (command.allUsers == -1 ? privileges == 1 : command.allUsers == 1);
+    request.allUsersBox = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
     request.desktopIcon = !command.noDesktopIcon;
     request.startMenuItems = !command.noStartMenu;
     request.startAfterInstall = command.launch;

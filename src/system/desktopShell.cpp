@@ -13,6 +13,12 @@
 #include "system/trace.h"
 #include "system/startProgram.h"
 
+// The interfaces' identifiers come with their declarations (__uuidof); these
+// two have none there, and the platform's library that defines them holds
+// all of its identifiers in one piece (1.6 KB of the exe for two).
+const GUID kShellWindowsClass = {0x9ba05972, 0xf6a8, 0x11cf, {0xa4, 0x42, 0x00, 0xa0, 0xc9, 0x0a, 0x8f, 0x39}};
+const GUID kTopLevelBrowserService = {0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
+
 namespace {
 
 bool tokenIsElevated() {
@@ -62,7 +68,7 @@ bool processTokenElevated(DWORD pid) {
 // its dispatch object. False without one. The caller holds the apartment.
 bool findShellDesktop(long& hwnd, ComRef<IDispatch>& desktop) {
     ComRef<IShellWindows> windows;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.out())))
+    if (FAILED(CoCreateInstance(kShellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows), windows.out())))
         return false;
     VARIANT location;
     VariantInit(&location);
@@ -138,19 +144,19 @@ bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& para
     ComRef<IDispatch> desktop;
     if (!findShellDesktop(hwnd, desktop) || !desktop.get()) return false;
     ComRef<IServiceProvider> services;
-    if (FAILED(desktop->QueryInterface(IID_IServiceProvider, services.out()))) return false;
+    if (FAILED(desktop->QueryInterface(__uuidof(IServiceProvider), services.out()))) return false;
     ComRef<IShellBrowser> browser;
-    if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.out()))) return false;
+    if (FAILED(services->QueryService(kTopLevelBrowserService, __uuidof(IShellBrowser), browser.out()))) return false;
     ComRef<IShellView> view;
     if (FAILED(browser->QueryActiveShellView(reinterpret_cast<IShellView**>(view.out())))) return false;
     ComRef<IDispatch> background;
-    if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.out()))) return false;
+    if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, __uuidof(IDispatch), background.out()))) return false;
     ComRef<IShellFolderViewDual> folderView;
-    if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, folderView.out()))) return false;
+    if (FAILED(background->QueryInterface(__uuidof(IShellFolderViewDual), folderView.out()))) return false;
     ComRef<IDispatch> application;
     if (FAILED(folderView->get_Application(reinterpret_cast<IDispatch**>(application.out())))) return false;
     ComRef<IShellDispatch2> shell;
-    if (FAILED(application->QueryInterface(IID_IShellDispatch2, shell.out()))) return false;
+    if (FAILED(application->QueryInterface(__uuidof(IShellDispatch2), shell.out()))) return false;
 
     BSTR fileText = SysAllocString(file.c_str());
     TextVariant args(parameters), dir(folder), operation(L"open");

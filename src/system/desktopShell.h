@@ -15,6 +15,11 @@ bool processIsElevated();
 // True when this process runs as the local system account.
 bool processIsLocalSystem();
 
+// The shell's class of its window list (CLSID_ShellWindows) and the service
+// of a view's top-level browser (SID_STopLevelBrowser).
+extern const GUID kShellWindowsClass;
+extern const GUID kTopLevelBrowserService;
+
 // How this process starts a program for the user.
 enum class UserStart {
     direct,        // as the program always did: not elevated (also every XP

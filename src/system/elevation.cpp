@@ -18,9 +18,9 @@ namespace {
 constexpr DWORD kMaxSidBytes = 68;
 static_assert(kMaxSidBytes == SECURITY_MAX_SID_SIZE, "SECURITY_MAX_SID_SIZE");
 
-const wchar_t* yesNo(BOOL flag) { return flag ? L"true" : L"false"; }
+[[maybe_unused]] const wchar_t* yesNo(BOOL flag) { return flag ? L"true" : L"false"; }
 
-void trace(const UnicodeString& line) { traceLog(line, 0); }
+#define trace(line) traceLog(line, 0)
 
 // The "runas" start of `exeName` in its own folder (after the elevated
 // relaunch the copy's current folder is the program's). `folder` must outlive

@@ -33,6 +33,7 @@ UnicodeString defaultWorkingFolder(const UnicodeString& appName) {
 }
 
 void reportLastError(UnicodeString name) {
+    if (!tracePointsBuilt) return;
     DWORD code = GetLastError();
     LocalMemory<wchar_t> text;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

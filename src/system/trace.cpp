@@ -12,9 +12,11 @@ TraceObserver traceObserver = nullptr;
 
 void setTraceObserver(TraceObserver observer) { traceObserver = observer; }
 
+#if ARVEX_TRACE_POINTS
 void traceLog(UnicodeString line, int level) {
     (void)level;
     if (traceObserver) traceObserver(line);
 }
+#endif
 
 UnicodeString formatUnsigned(int value) { return UIntToStr(static_cast<std::uint32_t>(value)); }

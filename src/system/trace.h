@@ -2,8 +2,18 @@
 #pragma once
 #include "vcl/System.hpp"
 
-// It keeps nothing: the line is dropped and the level ignored.
+// It keeps nothing: the line is dropped and the level ignored. Only the
+// files built with their trace points (ARVEX_TRACE_POINTS) may write lines;
+// where it is 0, nobody could watch them, so they are not even made.
+#if defined(ARVEX_TRACE_POINTS) && ARVEX_TRACE_POINTS
 void traceLog(UnicodeString line, int level);
+#elif defined(ARVEX_TRACE_POINTS)
+#define traceLog(line, level) ((void)0)
+#endif
+#ifdef ARVEX_TRACE_POINTS
+// For code that only gathers what a trace line says.
+constexpr bool tracePointsBuilt = ARVEX_TRACE_POINTS;
+#endif
 
 // Tests watch the trace through an observer; the shipped program installs
 // none, so the sink stays silent there.

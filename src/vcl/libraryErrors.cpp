@@ -17,6 +17,9 @@
 #include <exception>
 #include <new>
 #include <typeinfo>
+#if ARVEX_ONE_THREAD
+#include <bits/gthr.h>
+#endif
 
 namespace {
 
@@ -112,4 +115,16 @@ extern "C" __cxa_eh_globals* __cxa_get_globals() noexcept { return &ehGlobals; }
 extern "C" __cxa_eh_globals* __cxa_get_globals_fast() noexcept { return &ehGlobals; }
 
 }  // namespace __cxxabiv1
+
+// The exception runtime guards its emergency buffer (for a throw when memory
+// runs out) with a mutex of the thread library. With one thread there is no
+// other thread to keep out: these stand in for the library's mutex functions,
+// and the thread library (semaphores, thread-local keys and their imports)
+// stays out of the exe, about 2.5 KB.
+extern "C" {
+void __gthr_win32_mutex_init_function(__gthread_mutex_t* mutex) { *mutex = __gthread_mutex_t(); }
+int __gthr_win32_mutex_lock(__gthread_mutex_t*) { return 0; }
+int __gthr_win32_mutex_unlock(__gthread_mutex_t*) { return 0; }
+void __gthr_win32_mutex_destroy(__gthread_mutex_t*) {}
+}
 #endif

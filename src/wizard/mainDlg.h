@@ -24,7 +24,8 @@ public:
     int privileges = 0;
     // The program runs as another account than the desktop's user: "install
     // for all users" is checked and cannot be unchecked (msgAllUsersOnly in
-    // the log pane says why). Set by the show handler.
+    // the log pane says why). Set when the options page first shows
+    // (checkDesktopAccount).
     bool allUsersOnly = false;
     // Where the log pane's lines also go (the log file of a run started with
     // /LOG); null for nowhere. Stored by runSetup before the form shows.
@@ -54,6 +55,10 @@ public:
     // Fills edCADPath from the CAD program's registered open command (empty
     // when none is registered).
     void findCADProgram();
+    // Sets allUsersOnly (and the log pane's reason) once, before the options
+    // page first shows.
+    void checkDesktopAccount();
+    bool desktopAccountChecked = false;
     // The whole installation run (runInstallation) with the form's fields:
     // stores installDir, logs in Memo2 (and logCopy), shows its boxes and its
     // summary box. False when the product was not installed.

@@ -14,12 +14,19 @@ void TmainDlg::FormShow(TObject*) {
     edProgramPath->SetText(wizardDefaultInstallField(privileges));
     installDir = installFolderFor(edProgramPath->Text());
     cbInstallForAllUsers->SetChecked(privileges == 1);
+    findCADProgram();
+}
+
+void TmainDlg::checkDesktopAccount() {
+    if (desktopAccountChecked) return;
+    desktopAccountChecked = true;
     // "Run as administrator" with another administrator's credentials, or
     // Windows 11's administrator protection: this process's documents,
     // start menu, desktop and rights are not those of the person at the
-    // keyboard, so the current user is not offered at all.
+    // keyboard, so the current user is not offered at all. Asked when the
+    // options page first shows, not before the licence page: finding the
+    // desktop's shell may take a call into another process.
     allUsersOnly = privileges == 1 && desktopUserIsAnotherAccount();
-    findCADProgram();
     if (allUsersOnly) Memo2->SetText(stringRes[msgAllUsersOnly]);
 }
 
@@ -64,6 +71,7 @@ void TmainDlg::btnOKClick(TObject*) {
     if (!checkDiskSpace(neededSpaceMB, step != 1)) return;
     switch (step) {
     case 1:
+        checkDesktopAccount();
         btnOK->SetCaption(stringRes[msgInstallButton]);
         btnBack->Show();
         btnBack->SetEnabled(true);

@@ -5,6 +5,8 @@
 // checked is which way each kind of process takes, and with what.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <exdisp.h>
+#include <shlguid.h>
 #include <shlobj.h>
 
 #include <string>
@@ -31,6 +33,7 @@ struct Played {
     bool system = false;
     DesktopShellRights shell = DesktopShellRights::limited;
     DesktopAccount account = DesktopAccount::same;
+    int accountAsked = 0;
     bool shellTakes = true;
     std::vector<std::wstring> starts;  // "shell <file> | <parameters> | <folder> | <show>" or "direct <app>"
 };
@@ -39,7 +42,10 @@ Played played;
 bool playedElevated() { return played.elevated; }
 bool playedSystem() { return played.system; }
 DesktopShellRights playedShellRights() { return played.shell; }
-DesktopAccount playedShellAccount() { return played.account; }
+DesktopAccount playedShellAccount() {
+    ++played.accountAsked;
+    return played.account;
+}
 bool playedShellStart(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,
                       int show) {
     played.starts.push_back(L"shell " + std::wstring(file) + L" | " + std::wstring(parameters) + L" | " +
@@ -188,7 +194,9 @@ TEST_F(DesktopShell, LaunchAfterAnUnattendedRunFollowsTheSameWay) {
 // Unattended with administrator rights as another account than the
 // desktop's user: /CURRENTUSER installs nothing and ends with 12, saying why
 // (its folders would be the other account's); without it the run installs
-// for all users, whatever the default would have been.
+// for all users, whatever the default would have been. Only /CURRENTUSER
+// asks whose desktop it is (finding the shell may start Explorer's window
+// list where no window runs).
 TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
     fillStringResFor(0x0409);
     const std::wstring root = freshTempDir(L"other-account");
@@ -229,6 +237,7 @@ TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
         const std::string logged = readFileBytes(logPath);
         EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
         EXPECT_EQ(logged.find(narrow(stringRes[msgAllUsersOnly])) != std::string::npos, row.code == 12) << logged;
+        EXPECT_EQ(played.accountAsked, *row.choice ? 1 : 0);
         for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_DOCUMENTS}) {
             const std::wstring documents = std::wstring(shellFolder(csidl)) + L"Pelko IT Solutions LTD";
             EXPECT_EQ(GetFileAttributesW(documents.c_str()) != INVALID_FILE_ATTRIBUTES, csidl == row.documents)
@@ -242,3 +251,12 @@ TEST_F(DesktopShell, AsAnotherAccountAnUnattendedRunInstallsForAllUsersOnly) {
 }
 
 }  // namespace
+
+// The two identifiers that the program defines itself, in place of the
+// platform's library of them: a digit wrong and an elevated run never finds
+// the desktop's shell; the other tests play the shell through its seams, so
+// only this comparison would show it.
+TEST(DesktopShellIdentifiers, AreThePlatformsOwn) {
+    EXPECT_TRUE(IsEqualGUID(kShellWindowsClass, CLSID_ShellWindows));
+    EXPECT_TRUE(IsEqualGUID(kTopLevelBrowserService, SID_STopLevelBrowser));
+}

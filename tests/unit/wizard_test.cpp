@@ -25,12 +25,13 @@
 struct TmainDlgControls {
     explicit TmainDlgControls(TmainDlg& f)
         : edProgramPath(f.edProgramPath), edCADPath(f.edCADPath), cbAgree(f.cbAgree), btnOK(f.btnOK),
-          cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall),
+          btnBack(f.btnBack), cbInstallForAllUsers(f.cbInstallForAllUsers), cbStartProgAfterInstall(f.cbStartProgAfterInstall),
           btnGetInstallFolder(f.btnGetInstallFolder), Memo2(f.Memo2), StatusBar1(f.StatusBar1), form(f) {}
     TEdit* edProgramPath;
     TEdit* edCADPath;
     TCheckBox* cbAgree;
     TBitBtn* btnOK;
+    TBitBtn* btnBack;
     TCheckBox* cbInstallForAllUsers;
     TCheckBox* cbStartProgAfterInstall;
     TButton* btnGetInstallFolder;
@@ -137,7 +138,11 @@ TEST_F(WizardForm, PrivilegeOneDefaultsToProgramFilesWithTheAllUsersOptionOn) {
 
 namespace account {
 DesktopAccount played = DesktopAccount::same;
-DesktopAccount playedAccount() { return played; }
+int asked = 0;
+DesktopAccount playedAccount() {
+    ++asked;
+    return played;
+}
 }  // namespace account
 
 // With administrator rights as another account than the desktop's user (an
@@ -178,6 +183,30 @@ TEST_F(WizardForm, AsAnotherAccountThanTheDesktopsUserOnlyAllUsersIsOffered) {
         controls(form).cbInstallForAllUsers->SetChecked(false);
         EXPECT_EQ(controls(form).request().allUsersBox, row.onlyAllUsers);
     }
+}
+
+// Finding the desktop's shell may take a call into Explorer's process: the
+// licence page comes up without it, and the options page asks once.
+TEST_F(WizardForm, TheDesktopsAccountIsAskedOnceWhenTheOptionsPageFirstShows) {
+    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
+    desktopShellApi.shellAccount = account::playedAccount;
+    account::played = DesktopAccount::other;
+    account::asked = 0;
+    TmainDlg form;
+    form.privileges = 1;
+    form.FormShow(&form);
+    EXPECT_EQ(account::asked, 0);
+    controls(form).cbAgree->SetChecked(true);
+    form.btnOKClick(controls(form).btnOK);
+    ASSERT_EQ(form.step, 2);
+    EXPECT_EQ(account::asked, 1);
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
+    form.btnBackClick(controls(form).btnBack);
+    form.btnOKClick(controls(form).btnOK);
+    ASSERT_EQ(form.step, 2);
+    EXPECT_EQ(account::asked, 1);
+    EXPECT_FALSE(controls(form).cbInstallForAllUsers->Enabled());
+    EXPECT_EQ(std::wstring(controls(form).Memo2->Text()), std::wstring(stringRes[msgAllUsersOnly]));
 }
 
 TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
