@@ -11,6 +11,7 @@
 
 #include "app/commandLine.h"
 #include "app/singleInstance.h"
+#include "app/startup.h"
 #include "app/unattended.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"

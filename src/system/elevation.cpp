@@ -108,6 +108,18 @@ int GetProcessElevation(int* pElevationType, int* pIsAdmin) {
     return result;
 }
 
+Elevation probeElevation() {
+    // 0, not 3: a token without an elevation type (no user account control)
+    // must not count as a limited one.
+    int elevationType = 0;
+    int isAdmin = 0;
+    int result = GetProcessElevation(&elevationType, &isAdmin);
+    Elevation e;
+    e.administrator = result != 0 && isAdmin != 0;
+    e.limited = elevationType == 3;  // TokenElevationTypeLimited
+    return e;
+}
+
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5) {
     trace(L"");

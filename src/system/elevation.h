@@ -15,6 +15,13 @@
 //   no elevation type at all:  the flag from IsUserAnAdmin, type untouched.
 int GetProcessElevation(int* pElevationType, int* pIsAdmin);
 
+// What the elevation probe (GetProcessElevation) says about this process.
+struct Elevation {
+    bool administrator = false;
+    bool limited = false;  // a limited token whose linked token is an administrator's
+};
+Elevation probeElevation();
+
 // Starts `exeName` (default: this program) through the shell's "runas" verb
 // in its own folder, with the five argument words joined by single blanks,
 // unquoted (defaults: second paramStr version user environ). Each empty

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commandLine.h"
+#include "app/startup.h"
 #include "app/unattended.h"
 #include "testSupport.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commandLine.h"
+#include "app/startup.h"
 #include "app/unattended.h"
 #include "handleCount.h"
 #include "lang/languageTables.h"
