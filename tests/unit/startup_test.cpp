@@ -1,0 +1,81 @@
+// The start-up decision of both modes: probe, relaunch and privilege value,
+// and the elevated copy's argument line.
+#include <gtest/gtest.h>
+
+#include "app/commandLine.h"
+#include "app/startup.h"
+#include "testSupport.h"
+
+namespace {
+
+CommandLine commandOf(const std::wstring& line) {
+    return parseCommandLine(splitArguments(L"arvexInst.exe " + line));
+}
+
+// The copy's argument line parses back to the same switches, full paths in
+// place of relative ones, and nothing a value holds can add an argument. The
+// log file's identity is this process's own, never one that was given.
+TEST(Startup, EverySwitchReachesTheCopyAsOneArgument) {
+    const CommandLine c = parseCommandLine(splitArguments(
+        L"x.exe -s \"/DIR=C:\\CAD Tools\\\" /NOSTARTMENU /LOGID=00000001-0000000000000002 /cad=rel\\icad.exe /Launch"));
+    EXPECT_TRUE(c.bad.empty());
+    const UnicodeString params = copyParameters(c, L"C:\\temp dir\\arvexInst.log", L"1234ABCD-000000050000BEEF");
+    const std::vector<UnicodeString> back = splitArguments(L"x.exe " + params);
+    ASSERT_EQ(back.size(), 8u) << std::string(params.begin(), params.end());
+    EXPECT_EQ(back[0], L"second");
+    EXPECT_EQ(back[1], L"-s");
+    EXPECT_EQ(back[2], L"/DIR=C:\\CAD Tools\\");
+    EXPECT_EQ(back[3], L"/NOSTARTMENU");
+    EXPECT_EQ(back[4].substr(0, 5), L"/cad=");
+    EXPECT_EQ(back[4].substr(back[4].size() - 13), L"\\rel\\icad.exe");
+    EXPECT_NE(back[4][6], L'e');  // "x:\..." : a full path
+    EXPECT_EQ(back[5], L"/Launch");
+    EXPECT_EQ(back[6], L"/LOG=C:\\temp dir\\arvexInst.log");
+    EXPECT_EQ(back[7], L"/LOGID=1234ABCD-000000050000BEEF");
+    const CommandLine copy = parseCommandLine(back);
+    EXPECT_EQ(copy.logId, L"1234ABCD-000000050000BEEF");
+    // Without a file of this process's own, none.
+    EXPECT_EQ(copyParameters(c, L"C:\\a.log").find(L"LOGID"), UnicodeString::npos);
+    EXPECT_TRUE(copy.second);
+    EXPECT_TRUE(copy.unattended);
+    EXPECT_TRUE(copy.noStartMenu);
+    EXPECT_TRUE(copy.launch);
+    EXPECT_TRUE(copy.bad.empty());
+}
+
+Elevation limitedAdministrator() { return {true, true}; }
+Elevation elevatedAdministrator() { return {true, false}; }
+bool folderNeedsNoAdministrator(const CommandLine&) { return true; }
+bool folderNeedsAdministrator(const CommandLine&) { return false; }
+
+// Unattended /CURRENTUSER from a limited token stays in the first process
+// when that token may make the installation folder: the elevated copy could
+// run as another account, whose folders are not the user's. Every other
+// start decides as before.
+TEST(Startup, CurrentUserFromALimitedTokenStaysWhereItsFolderNeedsNoAdministrator) {
+    const struct {
+        const wchar_t* switches;
+        Elevation (*probe)();
+        bool (*mayInstall)(const CommandLine&);
+        bool relaunch, here;
+        int privileges;
+    } rows[] = {
+        {L"/S /CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, false, true, 0},
+        {L"/S /CURRENTUSER", limitedAdministrator, folderNeedsAdministrator, true, false, 0},
+        {L"/S", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
+        {L"/S /ALLUSERS", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
+        {L"/CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
+        {L"/S /CURRENTUSER", elevatedAdministrator, folderNeedsNoAdministrator, false, false, 1},
+        {L"second /S /CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, false, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(narrow(row.switches));
+        const StartDecision d = decideStart(commandOf(row.switches), 550, row.probe, row.mayInstall);
+        EXPECT_TRUE(d.relaunchBranch);
+        EXPECT_EQ(d.relaunch, row.relaunch);
+        EXPECT_EQ(d.currentUserHere, row.here);
+        EXPECT_EQ(d.privileges, row.privileges);
+    }
+}
+
+}  // namespace
