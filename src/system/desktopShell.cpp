@@ -8,23 +8,13 @@
 #include <shlobj.h>
 
 #include "system/ComHolders.h"
+#include "system/elevation.h"
 #include "system/accessRights.h"
 #include "system/Handles.h"
 #include "system/trace.h"
 #include "system/startProgram.h"
 
 namespace {
-
-bool tokenIsElevated() {
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
-    UniqueHandle token(opened);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    // XP has no such token class: the query fails, and nothing is elevated.
-    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated != 0;
-}
 
 bool tokenIsLocalSystem() {
     HANDLE opened = nullptr;
@@ -165,11 +155,10 @@ bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& para
 
 }  // namespace
 
-const DesktopShellApi realDesktopShellApi = {tokenIsElevated, tokenIsLocalSystem, realShellRights,
-                                             shellExecuteInExplorer, createProcess, realShellAccount};
+const DesktopShellApi realDesktopShellApi = {tokenIsLocalSystem, realShellRights, shellExecuteInExplorer,
+                                             createProcess, realShellAccount};
 DesktopShellApi desktopShellApi = realDesktopShellApi;
 
-bool processIsElevated() { return desktopShellApi.elevated(); }
 bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
 
 bool desktopUserIsAnotherAccount() {
@@ -179,7 +168,7 @@ bool desktopUserIsAnotherAccount() {
 }
 
 UserStart userStartRoute() {
-    if (!desktopShellApi.elevated()) return UserStart::direct;
+    if (!processIsElevated()) return UserStart::direct;
     // SYSTEM's session has no user to start it for; a session whose shell
     // is not running (a deployment tool's, a replaced shell) has no one to
     // ask.

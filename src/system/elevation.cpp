@@ -14,6 +14,17 @@ ElevationApi elevationApi = realElevationApi;
 
 namespace {
 
+bool tokenIsElevated() {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    // XP has no such token class: the query fails, and nothing is elevated.
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
 // The platform's maximum size of a security identifier, in bytes.
 constexpr DWORD kMaxSidBytes = 68;
 static_assert(kMaxSidBytes == SECURITY_MAX_SID_SIZE, "SECURITY_MAX_SID_SIZE");
@@ -119,6 +130,10 @@ Elevation probeElevation() {
     e.limited = elevationType == 3;  // TokenElevationTypeLimited
     return e;
 }
+
+bool (*processElevatedQuery)() = tokenIsElevated;
+
+bool processIsElevated() { return processElevatedQuery(); }
 
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5) {

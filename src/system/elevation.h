@@ -22,6 +22,13 @@ struct Elevation {
 };
 Elevation probeElevation();
 
+// True when this process runs with a full (elevated) token: an elevated
+// administrator, or SYSTEM. False where the platform has no elevation (XP).
+bool processIsElevated();
+// Its token query. Wine's tokens are all an elevated administrator's, so
+// tests play each kind of process through it.
+extern bool (*processElevatedQuery)();
+
 // Starts `exeName` (default: this program) through the shell's "runas" verb
 // in its own folder, with the five argument words joined by single blanks,
 // unquoted (defaults: second paramStr version user environ). Each empty
