@@ -18,7 +18,8 @@ enum TExitCode : int {
     exitUnexpectedError = 10,  // an exception reached the top; its text is in the log
     exitDllRedirection = 11,      // "arvexInst.exe.local" beside the program
     exitCurrentUserNotPossible = 12,  // /CURRENTUSER as another account than the desktop's user
-    exitElevationRefused = 1223,  // ERROR_CANCELLED, as the platform's prompt reports it
+    exitUserCancelled = 1223,  // ERROR_CANCELLED: the user chose not to go on
+    exitElevationRefused = exitUserCancelled,  // the user declined the elevation prompt, as the platform reports it
 };
 
 // The exit code of a run's outcome, and of a run refused before it started
@@ -29,9 +30,10 @@ inline int exitCodeFor(Refusal refusal) {
     case Refusal::noDiskSpace: return exitNoDiskSpace;
     case Refusal::folderNotUsable: return exitFolderNotWritable;
     case Refusal::folderOthersCanChange: return exitFolderNotWritable;
-    // Never unattended, which goes on without the CAD program; a run that
-    // stopped there installed nothing.
-    case Refusal::cadProgramMissing: return exitFolderNotWritable;
+    // Only the wizard refuses so, when the user answers No to going on
+    // without the CAD program (unattended goes on), and an interactive run
+    // ends with 0 or -1: never seen as a process's exit code.
+    case Refusal::cadProgramMissing: return exitUserCancelled;
     }
     return exitFolderNotWritable;
 }

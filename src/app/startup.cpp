@@ -8,8 +8,10 @@
 #include "install/preparation.h"
 #include "lang/catalogue.h"
 #include "system/accessRights.h"
+#include "system/SystemLibrary.h"
 #include "system/accountControl.h"
 #include "system/networkPath.h"
+#include "system/trace.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/SysUtils.hpp"
 
@@ -19,63 +21,7 @@ UnicodeString withValue(const UnicodeString& argument, const UnicodeString& valu
     return argument.substr(0, argument.find(L'=') + 1) + value;
 }
 
-}  // namespace
-
-bool currentUserFolderNeedsNoAdministrator(const CommandLine& command) {
-    const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(0);
-    return processMayMakeFolder(installFolderFor(fullInstallField(field)));
-}
-
-StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)(),
-                          bool (*unelevatedMayInstall)(const CommandLine&)) {
-    StartDecision d;
-    d.versionCode = versionCode;
-    d.relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
-    d.elevatedCopy = d.relaunchBranch && command.second;
-    if (d.elevatedCopy) {
-        d.privileges = 1;
-        return d;
-    }
-    d.elevation = probe();
-    d.relaunch = d.relaunchBranch && d.elevation.administrator && (!command.unattended || d.elevation.limited);
-    if (d.relaunch && command.unattended && command.allUsers == 0 && unelevatedMayInstall(command)) {
-        d.relaunch = false;
-        d.currentUserHere = true;
-        return d;  // privilege value 0: the limited token's own
-    }
-    d.privileges = d.elevation.administrator && !d.relaunch ? 1 : 0;
-    return d;
-}
-
-UnicodeString startBranchLine(const StartDecision& start) {
-    return L"Windows version code " + IntToStr(start.versionCode) +
-           (!start.relaunchBranch ? L": versions before user account control"
-            : start.elevatedCopy  ? L": elevated copy (second)"
-                                  : L": first run");
-}
-
-UnicodeString logFilePathFor(const CommandLine& command) {
-    if (command.hasLog) return ExpandFileName(command.logFile);
-    if (!command.unattended) return UnicodeString();
-    // With administrator rights (elevated, or as SYSTEM) never a temp folder
-    // that other users write: a folder that only administrators may write,
-    // or no log at all.
-    const Elevation e = probeElevation();
-    if (e.administrator && !e.limited) {
-        const UnicodeString folder = administratorsLogFolder();
-        return folder.empty() ? UnicodeString() : folder + L"arvexInst.log";
-    }
-    wchar_t temp[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    UnicodeString folder = n > 0 && n <= MAX_PATH ? UnicodeString(temp, n) : UnicodeString();
-    return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
-}
-
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
-                             const UnicodeString& logIdentity) {
-    return L"second" + copySwitches(command, logPath, logIdentity);
-}
-
+// The switches of the copy's argument line, each after a blank.
 UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
                            const UnicodeString& logIdentity) {
     UnicodeString params;
@@ -101,6 +47,88 @@ UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logP
     if (!logIdentity.empty() && !logPath.empty()) params += L" /LOGID=" + logIdentity;
     return params;
 }
+
+// The wizard's first run traces its probe around the question.
+const Elevation& tracedAnswer(ElevationOnce& elevation) {
+    traceLog(L"_tWinMain():call GetProcessElevation()", 0);
+    const Elevation& e = elevation.answer();
+    traceLog(e.administrator ? L"_tWinMain():GetProcessElevation() returned true"
+                             : L"_tWinMain():GetProcessElevation() returned false",
+             0);
+    return e;
+}
+
+}  // namespace
+
+const Elevation& ElevationOnce::answer() {
+    if (!asked_) {
+        answer_ = probe_();
+        asked_ = true;
+    }
+    return answer_;
+}
+
+bool currentUserFolderNeedsNoAdministrator(const CommandLine& command) {
+    const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(0);
+    return processMayMakeFolder(installFolderFor(fullInstallField(field)));
+}
+
+StartDecision decideStart(const CommandLine& command, int versionCode, ElevationOnce& elevation,
+                          bool (*unelevatedMayInstall)(const CommandLine&)) {
+    StartDecision d;
+    d.versionCode = versionCode;
+    d.relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
+    d.elevatedCopy = d.relaunchBranch && command.second;
+    if (d.elevatedCopy) {
+        d.privileges = 1;
+        return d;
+    }
+    d.elevation = !command.unattended && d.relaunchBranch ? tracedAnswer(elevation) : elevation.answer();
+    d.relaunch = d.relaunchBranch && d.elevation.administrator && (!command.unattended || d.elevation.limited);
+    if (d.relaunch && command.unattended && command.allUsers == 0 && unelevatedMayInstall(command)) {
+        d.relaunch = false;
+        d.currentUserHere = true;
+        return d;  // privilege value 0: the limited token's own
+    }
+    d.privileges = d.elevation.administrator && !d.relaunch ? 1 : 0;
+    return d;
+}
+
+UnicodeString startBranchLine(const StartDecision& start) {
+    return L"Windows version code " + IntToStr(start.versionCode) +
+           (!start.relaunchBranch ? L": versions before user account control"
+            : start.elevatedCopy  ? L": elevated copy (second)"
+                                  : L": first run");
+}
+
+UnicodeString logFilePathFor(const CommandLine& command, ElevationOnce& elevation) {
+    if (command.hasLog) return ExpandFileName(command.logFile);
+    if (!command.unattended) return UnicodeString();
+    // With administrator rights (elevated, or as SYSTEM) never a temp folder
+    // that other users write: a folder that only administrators may write,
+    // or no log at all.
+    if (elevation.answer().inForce()) {
+        const UnicodeString folder = administratorsLogFolder();
+        return folder.empty() ? UnicodeString() : folder + L"arvexInst.log";
+    }
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    UnicodeString folder = n > 0 && n <= MAX_PATH ? UnicodeString(temp, n) : UnicodeString();
+    return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
+}
+
+bool logRightsJudged(const UnicodeString& logPath, const ElevationOnce& elevation) {
+    if (logPath.empty()) return false;
+    if (const Elevation* known = elevation.known()) return known->inForce();
+    return elevationApi.isUserAnAdmin() != FALSE;
+}
+
+UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
+                             const UnicodeString& logIdentity) {
+    return (command.unattended ? L"second" : L"environ") + copySwitches(command, logPath, logIdentity);
+}
+
+UnicodeString copyExecutable() { return universalPath(ownExecutablePath()); }
 
 int refuseDllRedirection(const std::wstring& redirection, const CommandLine& command) {
     MessageDlg(stringRes[msgDllRedirection] + UnicodeString(redirection.c_str()), mtError, mbOK, 0);

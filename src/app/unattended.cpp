@@ -143,7 +143,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     return code;
 }
 
-int runUnattended(const CommandLine& command, TLogFile& log) {
+int runUnattended(const CommandLine& command, TLogFile& log, ElevationOnce& elevation) {
     if (!command.bad.empty()) {
         log.line(stringRes[msgUnknownSwitch] + command.bad);
         log.line(stringRes[msgUsage]);
@@ -159,7 +159,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
         return exitProgramRunning;
     }
 
-    const StartDecision start = decideStart(command, getWindowsVersionCode());
+    const StartDecision start = decideStart(command, getWindowsVersionCode(), elevation);
     log.line(startBranchLine(start));
     if (start.elevatedCopy) {
         log.line(L"elevation: this is the elevated copy");
@@ -182,9 +182,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
     const UnicodeString params = copyParameters(command, log.path(), log.identity());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
     DWORD copyCode = 0;
-    // Its current folder is the program's own, which it may not see as a
-    // mapped drive either.
-    switch (runElevatedAndWait(universalPath(ParamStr(0)), params, &copyCode)) {
+    switch (runElevatedAndWait(copyExecutable(), params, &copyCode)) {
     case ElevatedRun::finished:
         log.line(L"elevation: the elevated copy ended with " + IntToStr(static_cast<int>(copyCode)));
         return static_cast<int>(copyCode);

@@ -4,14 +4,16 @@
 #include "app/commandLine.h"
 #include "app/exitCodes.h"
 #include "app/logFile.h"
+#include "app/startup.h"
 #include "install/installRun.h"
 #include "install/preparation.h"
 
 // The whole unattended process from the running-program guard on: decides
 // the privilege value (elevated copy, already elevated, limited token with
-// its relaunch, or no administrator), installs and returns the exit code.
-// Nothing opens a window or a box; everything goes to `log`.
-int runUnattended(const CommandLine& command, TLogFile& log);
+// its relaunch, or no administrator) with the run's `elevation` (decideStart),
+// installs and returns the exit code. Nothing opens a window or a box;
+// everything goes to `log`.
+int runUnattended(const CommandLine& command, TLogFile& log, ElevationOnce& elevation);
 
 // The installation itself with the privilege value decided: the guard of a
 // second setup, the wizard's checks with their safe answers, the run.

@@ -36,18 +36,6 @@ UniqueHandle openProcessForQuery(DWORD pid) {
     return process;
 }
 
-bool processTokenElevated(DWORD pid) {
-    const UniqueHandle process = openProcessForQuery(pid);
-    if (!process) return false;
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return false;
-    UniqueHandle token(opened);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated != 0;
-}
-
 // The desktop's entry in the running shell's window list: its window and
 // its dispatch object. False without one. The caller holds the apartment.
 bool findShellDesktop(long& hwnd, ComRef<IDispatch>& desktop) {
@@ -97,7 +85,9 @@ DesktopAccount realShellAccount() {
 DesktopShellRights realShellRights() {
     const DWORD pid = desktopShellPid();
     if (pid == 0) return DesktopShellRights::none;
-    return processTokenElevated(pid) ? DesktopShellRights::elevated : DesktopShellRights::limited;
+    const UniqueHandle process = openProcessForQuery(pid);
+    return process && processTokenIsElevated(process.get()) ? DesktopShellRights::elevated
+                                                            : DesktopShellRights::limited;
 }
 
 // A VARIANT holding a text, cleared when it goes.

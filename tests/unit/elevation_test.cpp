@@ -622,7 +622,8 @@ TEST_F(ElevatedCopy, TheCopyGetsNetworkNamesForMappedPaths) {
     token.shellError = ERROR_CANCELLED;
     TLogFile log;
     ASSERT_TRUE(log.start(root + L"copy.log", false));
-    EXPECT_EQ(runUnattended(commandOf(L"/S"), log), 1223);
+    ElevationOnce elevation;
+    EXPECT_EQ(runUnattended(commandOf(L"/S"), log, elevation), 1223);
     const std::wstring universalOwn = L"\\\\builder\\tree" + own.substr(2);
     EXPECT_EQ(token.file, universalOwn);
     EXPECT_EQ(token.folder, universalOwn.substr(0, universalOwn.find_last_of(L'\\') + 1));
@@ -657,7 +658,9 @@ TEST_F(ElevatedCopy, AllUsersWithoutAdministratorRightsEndsWithNine) {
         DeleteFileW(logPath.c_str());
         TLogFile log;
         ASSERT_TRUE(log.start(logPath, false));
-        const int code = runUnattended(commandOf(L"/S " + std::wstring(row.switches) + L" \"/DIR=" + field + L"\""), log);
+        ElevationOnce elevation;
+        const int code =
+            runUnattended(commandOf(L"/S " + std::wstring(row.switches) + L" \"/DIR=" + field + L"\""), log, elevation);
         EXPECT_EQ(code, row.code);
         EXPECT_EQ(GetFileAttributesW(field.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
         const std::string logged = readFileBytes(logPath);

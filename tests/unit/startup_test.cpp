@@ -70,7 +70,8 @@ TEST(Startup, CurrentUserFromALimitedTokenStaysWhereItsFolderNeedsNoAdministrato
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(narrow(row.switches));
-        const StartDecision d = decideStart(commandOf(row.switches), 550, row.probe, row.mayInstall);
+        ElevationOnce elevation(row.probe);
+        const StartDecision d = decideStart(commandOf(row.switches), 550, elevation, row.mayInstall);
         EXPECT_TRUE(d.relaunchBranch);
         EXPECT_EQ(d.relaunch, row.relaunch);
         EXPECT_EQ(d.currentUserHere, row.here);
