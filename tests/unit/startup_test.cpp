@@ -1,9 +1,15 @@
 // The start-up decision of both modes: probe, relaunch and privilege value,
 // and the elevated copy's argument line.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "app/commandLine.h"
+#include "app/logFile.h"
 #include "app/startup.h"
+#include "app/unattended.h"
+#include "lang/languageTables.h"
+#include "system/elevation.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 
 namespace {
@@ -77,6 +83,107 @@ TEST(Startup, CurrentUserFromALimitedTokenStaysWhereItsFolderNeedsNoAdministrato
         EXPECT_EQ(d.currentUserHere, row.here);
         EXPECT_EQ(d.privileges, row.privileges);
     }
+}
+
+// The wizard's copy is started with runElevated's default words, the last
+// of which this is, and the switches behind it; the unattended copy with
+// "second" and the switches: one line for both modes.
+TEST(Startup, BothModesHandTheCopyTheSameSwitches) {
+    const struct {
+        const wchar_t* switches;
+        const wchar_t* logPath;
+        const wchar_t* identity;
+        const wchar_t* expected;
+    } rows[] = {
+        {L"", L"", L"", L"environ"},
+        {L"/LOG=C:\\a.log", L"C:\\a.log", L"1-2", L"environ /LOG=C:\\a.log /LOGID=1-2"},
+        {L"/S", L"C:\\a.log", L"1-2", L"second /S /LOG=C:\\a.log /LOGID=1-2"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(narrow(copyParameters(commandOf(row.switches), row.logPath, row.identity)), narrow(row.expected))
+            << narrow(row.switches);
+}
+
+// A limited administrator's token, as the probe sees it through its seam,
+// that counts how often the probe opens it; the user declines the elevation
+// prompt, so that an unattended run installs nothing.
+struct Probed {
+    int opened = 0;
+    int isUserAnAdmin = 0;
+};
+Probed probed;
+
+BOOL WINAPI countedOpenProcessToken(HANDLE, DWORD, PHANDLE token) {
+    ++probed.opened;
+    *token = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return *token != nullptr;
+}
+BOOL WINAPI limitedTokenType(HANDLE, TOKEN_INFORMATION_CLASS infoClass, LPVOID info, DWORD size, PDWORD returned) {
+    if (infoClass != TokenElevationType || size < sizeof(TOKEN_ELEVATION_TYPE)) return FALSE;
+    *static_cast<TOKEN_ELEVATION_TYPE*>(info) = TokenElevationTypeLimited;
+    *returned = sizeof(TOKEN_ELEVATION_TYPE);
+    return TRUE;
+}
+BOOL WINAPI linkedTokenIsAdmin(HANDLE, PSID, PBOOL isMember) {
+    *isMember = TRUE;
+    return TRUE;
+}
+// Not what a limited token answers: it shows which of the two answers counts.
+BOOL WINAPI countedIsUserAnAdmin() {
+    ++probed.isUserAnAdmin;
+    return TRUE;
+}
+BOOL WINAPI declinedPrompt(SHELLEXECUTEINFOW*) {
+    SetLastError(ERROR_CANCELLED);
+    return FALSE;
+}
+
+struct LimitedToken {
+    LimitedToken() {
+        probed = Probed{};
+        elevationApi.openProcessToken = countedOpenProcessToken;
+        elevationApi.getTokenInformation = limitedTokenType;
+        elevationApi.checkTokenMembership = linkedTokenIsAdmin;
+        elevationApi.isUserAnAdmin = countedIsUserAnAdmin;
+        elevationApi.shellExecuteEx = declinedPrompt;
+    }
+    PlayedSeam<ElevationApi> seam_{elevationApi};
+};
+
+// An unattended run asks the probe once: the default log's path asks it
+// first, and the log's rights and the start decision take its answer; with
+// /LOG nothing asks before the start decision, and the log's rights are the
+// platform's answer without the probe.
+TEST(Startup, AnUnattendedRunAsksTheProbeOnce) {
+    fillStringResFor(0x0409);
+    const std::wstring root = freshTempDir(L"startup-probe");
+    const std::wstring logPath = root + L"run.log";
+    const struct {
+        std::wstring switches;
+        int openedForTheLog, isUserAnAdmin;
+        bool judged;
+    } rows[] = {
+        {L"/S", 1, 0, false},
+        {L"/S \"/LOG=" + logPath + L"\"", 0, 1, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(narrow(row.switches));
+        LimitedToken token;
+        const CommandLine command = commandOf(row.switches);
+        ElevationOnce elevation;
+        const UnicodeString path = logFilePathFor(command, elevation);
+        EXPECT_FALSE(path.empty());
+        EXPECT_EQ(logRightsJudged(path, elevation), row.judged);
+        EXPECT_EQ(probed.opened, row.openedForTheLog);
+        EXPECT_EQ(probed.isUserAnAdmin, row.isUserAnAdmin);
+
+        DeleteFileW(logPath.c_str());
+        TLogFile log;
+        ASSERT_TRUE(log.start(logPath, false));
+        EXPECT_EQ(runUnattended(command, log, elevation), 1223);
+        EXPECT_EQ(probed.opened, 1);
+    }
+    removeTree(root);
 }
 
 }  // namespace
