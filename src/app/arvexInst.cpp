@@ -11,6 +11,7 @@
 
 #include "app/commandLine.h"
 #include "app/singleInstance.h"
+#include "app/startup.h"
 #include "app/unattended.h"
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
@@ -21,27 +22,12 @@
 #include "system/elevation.h"
 #include "system/SystemLibrary.h"
 #include "system/safeFiles.h"
-#include "system/networkPath.h"
 #include "vcl/Dialogs.hpp"
 #include "vcl/Forms.hpp"
 #include "vcl/SysUtils.hpp"
 #include "vcl/Themes.hpp"
 #include "wizard/wizardForm.h"
 #include "buildSettings.h"
-
-namespace {
-
-// The probe of a first run on a version with user account control, traced.
-Elevation tracedProbe() {
-    traceLog(L"_tWinMain():call GetProcessElevation()", 0);
-    const Elevation e = probeElevation();
-    traceLog(e.administrator ? L"_tWinMain():GetProcessElevation() returned true"
-                             : L"_tWinMain():GetProcessElevation() returned false",
-             0);
-    return e;
-}
-
-}  // namespace
 
 void runSetup(int privileges, InstallReporter* logCopy) {
     traceLog(L"runSetup(): start, privileges = " + IntToStr(privileges), 0);
@@ -84,7 +70,7 @@ bool runGuardedSetup(int privileges, TLogFile& log) {
 // file, the usage box and the guard against a second setup. `handedOver`:
 // this process started the elevated copy and did not wait for it (the copy
 // writes on in the same log, and its exit code comes last).
-int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) {
+int runInteractive(const CommandLine& command, TLogFile& log, ElevationOnce& elevation, bool& handedOver) {
     // First, as it always was: a watched program that runs refuses the start
     // before any switch counts.
     if (!checkRunningPrograms()) return -1;
@@ -107,19 +93,12 @@ int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) 
                                 : L"_tWinMain():ENV_MUTEX does not exists -> first run",
                  0);
     }
-    const StartDecision start = decideStart(
-        command, versionCode, runningWindowsTakesRelaunchBranch(versionCode) ? tracedProbe : probeElevation);
+    const StartDecision start = decideStart(command, versionCode, elevation);
     log.line(startBranchLine(start));
     if (start.relaunch) {
         traceLog(L"_tWinMain():call runElevated()", 0);
-        // Without switches the copy's argument line is the five default
-        // words; switches (the log file) follow them.
-        const UnicodeString switches =
-            command.switches.empty() ? UnicodeString() : L"environ" + copySwitches(command, log.path(), log.identity());
         log.line(L"elevation: administrator, starting the elevated copy");
-        // By its network name where it lies on a mapped drive: the
-        // elevated copy does not see the user's drive letters.
-        if (runElevated(universalPath(Application->ExeName()), L"", L"", L"", L"", switches)) {
+        if (runElevated(copyExecutable(), L"", L"", L"", L"", copyParameters(command, log.path(), log.identity()))) {
             log.line(L"elevation: the elevated copy runs the wizard; this process ends with 0");
             handedOver = true;
         } else {
@@ -140,9 +119,9 @@ int runInteractive(const CommandLine& command, TLogFile& log, bool& handedOver) 
 // An unattended run never ends through abort (exit code 3, "a watched
 // program is running", and a runtime box nobody can close): whatever reaches
 // the top is logged with its text and ends the run with its own code.
-int runUnattendedCaught(const CommandLine& command, TLogFile& log) {
+int runUnattendedCaught(const CommandLine& command, TLogFile& log, ElevationOnce& elevation) {
     try {
-        return runUnattended(command, log);
+        return runUnattended(command, log, elevation);
     } catch (const Exception& e) {
         log.line(L"unexpected error: " + e.Message);
     } catch (const std::exception& e) {
@@ -165,22 +144,20 @@ int WINAPI _tWinMain(HINSTANCE, HINSTANCE, LPTSTR, int) {
     fillStringRes();
     const CommandLine command = parseCommandLine(splitArguments(GetCommandLineW()));
 
+    // Asked once for the whole run, by whichever needs it first.
+    ElevationOnce elevation;
     // A log that cannot be written never stops the setup.
     TLogFile log;
-    const UnicodeString logPath = logFilePathFor(command);
-    // With administrator rights in force (elevated, or as SYSTEM) the log's
-    // folder is judged as the installation folder is. Asked without the
-    // probe's trace lines, which would come before the log's first.
-    const bool judgeLogRights = !logPath.empty() && elevationApi.isUserAnAdmin();
-    log.start(logPath, command.second, command.logId, judgeLogRights);
+    const UnicodeString logPath = logFilePathFor(command, elevation);
+    log.start(logPath, command.second, command.logId, logRightsJudged(logPath, elevation));
     log.line(buildDescription);  // a build with stand-in product files says so first
     log.line(L"command line: " + UnicodeString(GetCommandLineW()));
     for (const UnicodeString& level : logFolderLevelsTakenOver()) log.line(stringRes[msgFolderTakenOver] + level);
     BoxLog boxes(log.active() || command.unattended ? &log : nullptr, command.unattended);
     bool handedOver = false;
     const int code = !redirection.empty() ? refuseDllRedirection(redirection, command)
-                     : command.unattended   ? runUnattendedCaught(command, log)
-                                            : runInteractive(command, log, handedOver);
+                     : command.unattended   ? runUnattendedCaught(command, log, elevation)
+                                            : runInteractive(command, log, elevation, handedOver);
     if (!handedOver)
         log.line(L"exit code " + IntToStr(code) +
                  (log.failed() ? L" (some lines of this log could not be written)" : L""));

@@ -5,7 +5,7 @@
 #include "system/trace.h"
 #include "system/SystemLibrary.h"
 #include "system/accessRights.h"
-#include "system/desktopShell.h"
+#include "system/elevation.h"
 
 const wchar_t setupGuardName[] = L"Global\\PelkoITSolutions.ArvexSetup.Running";
 const wchar_t setupNamespaceName[] = L"PelkoITSolutions.ArvexSetup";

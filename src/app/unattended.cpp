@@ -4,6 +4,7 @@
 
 #include "app/runningPrograms.h"
 #include "app/singleInstance.h"
+#include "app/startup.h"
 #include "install/iniSectionWriter.h"
 #include "lang/catalogue.h"
 #include "system/ComHolders.h"
@@ -32,10 +33,6 @@ int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgD
     return yes ? mrYes : mrOk;
 }
 
-UnicodeString withValue(const UnicodeString& argument, const UnicodeString& value) {
-    return argument.substr(0, argument.find(L'=') + 1) + value;
-}
-
 // /ALLUSERS asked for what this run cannot do: it installs nothing rather
 // than install for the current user only.
 int allUsersNotPossible(const UnicodeString& why, TLogFile& log) {
@@ -55,128 +52,6 @@ UnicodeString registeredCadProgramOrNone(TLogFile& log) {
 }
 
 }  // namespace
-
-Elevation probeElevation() {
-    // 0, not 3: a token without an elevation type (no user account control)
-    // must not count as a limited one.
-    int elevationType = 0;
-    int isAdmin = 0;
-    int result = GetProcessElevation(&elevationType, &isAdmin);
-    Elevation e;
-    e.administrator = result != 0 && isAdmin != 0;
-    e.limited = elevationType == 3;  // TokenElevationTypeLimited
-    return e;
-}
-
-bool currentUserFolderNeedsNoAdministrator(const CommandLine& command) {
-    const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(0);
-    return processMayMakeFolder(installFolderFor(fullInstallField(field)));
-}
-
-StartDecision decideStart(const CommandLine& command, int versionCode, Elevation (*probe)(),
-                          bool (*unelevatedMayInstall)(const CommandLine&)) {
-    StartDecision d;
-    d.versionCode = versionCode;
-    d.relaunchBranch = runningWindowsTakesRelaunchBranch(versionCode);
-    d.elevatedCopy = d.relaunchBranch && command.second;
-    if (d.elevatedCopy) {
-        d.privileges = 1;
-        return d;
-    }
-    d.elevation = probe();
-    d.relaunch = d.relaunchBranch && d.elevation.administrator && (!command.unattended || d.elevation.limited);
-    if (d.relaunch && command.unattended && command.allUsers == 0 && unelevatedMayInstall(command)) {
-        d.relaunch = false;
-        d.currentUserHere = true;
-        return d;  // privilege value 0: the limited token's own
-    }
-    d.privileges = d.elevation.administrator && !d.relaunch ? 1 : 0;
-    return d;
-}
-
-UnicodeString startBranchLine(const StartDecision& start) {
-    return L"Windows version code " + IntToStr(start.versionCode) +
-           (!start.relaunchBranch ? L": versions before user account control"
-            : start.elevatedCopy  ? L": elevated copy (second)"
-                                  : L": first run");
-}
-
-int exitCodeFor(Refusal refusal) {
-    switch (refusal) {
-    case Refusal::none: return exitInstalled;
-    case Refusal::noDiskSpace: return exitNoDiskSpace;
-    case Refusal::folderNotUsable: return exitFolderNotWritable;
-    case Refusal::folderOthersCanChange: return exitFolderNotWritable;
-    // Never unattended, which goes on without the CAD program; a run that
-    // stopped there installed nothing.
-    case Refusal::cadProgramMissing: return exitFolderNotWritable;
-    }
-    return exitFolderNotWritable;
-}
-
-int exitCodeFor(InstallResult result) {
-    switch (result) {
-    case InstallResult::installed: return exitInstalled;
-    case InstallResult::installedWithErrors: return exitInstalledWithErrors;
-    case InstallResult::setupFileDamaged: return exitSetupFileDamaged;
-    case InstallResult::folderNotWritable: return exitFolderNotWritable;
-    case InstallResult::rolledBack: return exitRolledBack;
-    }
-    return exitInstalledWithErrors;
-}
-
-UnicodeString logFilePathFor(const CommandLine& command) {
-    if (command.hasLog) return ExpandFileName(command.logFile);
-    if (!command.unattended) return UnicodeString();
-    // With administrator rights (elevated, or as SYSTEM) never a temp folder
-    // that other users write: a folder that only administrators may write,
-    // or no log at all.
-    const Elevation e = probeElevation();
-    if (e.administrator && !e.limited) {
-        const UnicodeString folder = administratorsLogFolder();
-        return folder.empty() ? UnicodeString() : folder + L"arvexInst.log";
-    }
-    wchar_t temp[MAX_PATH + 1] = {};
-    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    UnicodeString folder = n > 0 && n <= MAX_PATH ? UnicodeString(temp, n) : UnicodeString();
-    return IncludeTrailingPathDelimiter(folder.empty() ? UnicodeString(L"C:\\") : folder) + L"arvexInst.log";
-}
-
-UnicodeString copyParameters(const CommandLine& command, const UnicodeString& logPath,
-                             const UnicodeString& logIdentity) {
-    return L"second" + copySwitches(command, logPath, logIdentity);
-}
-
-UnicodeString copySwitches(const CommandLine& command, const UnicodeString& logPath,
-                           const UnicodeString& logIdentity) {
-    UnicodeString params;
-    bool hasLog = false;
-    for (const UnicodeString& argument : command.switches) {
-        const UnicodeString name = switchName(argument);
-        const UnicodeString value = argument.find(L'=') == UnicodeString::npos
-                                        ? UnicodeString()
-                                        : argument.substr(argument.find(L'=') + 1);
-        // Only this process knows which file it made.
-        if (name == L"logid") continue;
-        UnicodeString carried = argument;
-        // The elevated copy does not see the user's mapped drives.
-        if (name == L"dir" && !value.empty()) carried = withValue(argument, universalPath(fullInstallField(value)));
-        if (name == L"cad" && !value.empty()) carried = withValue(argument, universalPath(ExpandFileName(value)));
-        if (name == L"log" && !value.empty()) {
-            carried = withValue(argument, universalPath(logPath));
-            hasLog = true;
-        }
-        params += L" " + quoteArgument(carried);
-    }
-    if (!hasLog && !logPath.empty()) params += L" " + quoteArgument(L"/LOG=" + universalPath(logPath));
-    if (!logIdentity.empty() && !logPath.empty()) params += L" /LOGID=" + logIdentity;
-    return params;
-}
-
-int refuseDllRedirection(const std::wstring& redirection, const CommandLine& command) {
-    MessageDlg(stringRes[msgDllRedirection] + UnicodeString(redirection.c_str()), mtError, mbOK, 0);
-    return command.unattended ? exitDllRedirection : -1;
-}
 
 BoxLog::BoxLog(TLogFile* log, bool answer) {
     if (log || answer)
@@ -270,7 +145,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     return code;
 }
 
-int runUnattended(const CommandLine& command, TLogFile& log) {
+int runUnattended(const CommandLine& command, TLogFile& log, ElevationOnce& elevation) {
     if (!command.bad.empty()) {
         log.line(stringRes[msgUnknownSwitch] + command.bad);
         log.line(stringRes[msgUsage]);
@@ -286,7 +161,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
         return exitProgramRunning;
     }
 
-    const StartDecision start = decideStart(command, getWindowsVersionCode());
+    const StartDecision start = decideStart(command, getWindowsVersionCode(), elevation);
     log.line(startBranchLine(start));
     if (start.elevatedCopy) {
         log.line(L"elevation: this is the elevated copy");
@@ -309,9 +184,7 @@ int runUnattended(const CommandLine& command, TLogFile& log) {
     const UnicodeString params = copyParameters(command, log.path(), log.identity());
     log.line(L"elevation: limited administrator token, starting the elevated copy and waiting for it: " + params);
     DWORD copyCode = 0;
-    // Its current folder is the program's own, which it may not see as a
-    // mapped drive either.
-    switch (runElevatedAndWait(universalPath(ParamStr(0)), params, &copyCode)) {
+    switch (runElevatedAndWait(copyExecutable(), params, &copyCode)) {
     case ElevatedRun::finished:
         log.line(L"elevation: the elevated copy ended with " + IntToStr(static_cast<int>(copyCode)));
         return static_cast<int>(copyCode);

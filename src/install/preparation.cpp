@@ -4,11 +4,11 @@
 
 #include "install/folderRights.h"
 #include "lang/catalogue.h"
-#include "system/desktopShell.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
 #include "system/accessRights.h"
+#include "system/elevation.h"
 #include "system/safeFiles.h"
 #include "vcl/SysUtils.hpp"
 

@@ -5,6 +5,7 @@
 #include "system/Handles.h"
 #include "system/trace.h"
 #include "system/desktopShell.h"
+#include "system/elevation.h"
 #include "vcl/Registry.hpp"
 #include "vcl/SysUtils.hpp"
 

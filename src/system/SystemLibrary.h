@@ -41,7 +41,8 @@ extern const size_t preloadedSystemDllCount;
 std::wstring dllRedirectionBeside(const std::wstring& exePath);
 
 // The full path of the running program's executable, empty when it cannot be
-// read.
+// read: its module's path (GetModuleFileNameW), never the command line's
+// first word, which whoever starts the program chooses.
 std::wstring ownExecutablePath();
 
 // The full path of `name` in the system folder ("C:\windows\system32\psapi.dll"),

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "system/ComHolders.h"
+#include "system/elevation.h"
 #include "system/accessRights.h"
 #include "system/Handles.h"
 #include "system/trace.h"
@@ -20,17 +21,6 @@ const GUID kShellWindowsClass = {0x9ba05972, 0xf6a8, 0x11cf, {0xa4, 0x42, 0x00, 
 const GUID kTopLevelBrowserService = {0x4c96be40, 0x915c, 0x11cf, {0x99, 0xd3, 0x00, 0xaa, 0x00, 0x4a, 0xe8, 0x37}};
 
 namespace {
-
-bool tokenIsElevated() {
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
-    UniqueHandle token(opened);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    // XP has no such token class: the query fails, and nothing is elevated.
-    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated != 0;
-}
 
 bool tokenIsLocalSystem() {
     HANDLE opened = nullptr;
@@ -50,18 +40,6 @@ UniqueHandle openProcessForQuery(DWORD pid) {
     UniqueHandle process(OpenProcess(0x1000, FALSE, pid));
     if (!process) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
     return process;
-}
-
-bool processTokenElevated(DWORD pid) {
-    const UniqueHandle process = openProcessForQuery(pid);
-    if (!process) return false;
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return false;
-    UniqueHandle token(opened);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated != 0;
 }
 
 // The desktop's entry in the running shell's window list: its window and
@@ -113,7 +91,9 @@ DesktopAccount realShellAccount() {
 DesktopShellRights realShellRights() {
     const DWORD pid = desktopShellPid();
     if (pid == 0) return DesktopShellRights::none;
-    return processTokenElevated(pid) ? DesktopShellRights::elevated : DesktopShellRights::limited;
+    const UniqueHandle process = openProcessForQuery(pid);
+    return process && processTokenIsElevated(process.get()) ? DesktopShellRights::elevated
+                                                            : DesktopShellRights::limited;
 }
 
 // A VARIANT holding a text, cleared when it goes.
@@ -171,11 +151,10 @@ bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& para
 
 }  // namespace
 
-const DesktopShellApi realDesktopShellApi = {tokenIsElevated, tokenIsLocalSystem, realShellRights,
-                                             shellExecuteInExplorer, createProcess, realShellAccount};
+const DesktopShellApi realDesktopShellApi = {tokenIsLocalSystem, realShellRights, shellExecuteInExplorer,
+                                             createProcess, realShellAccount};
 DesktopShellApi desktopShellApi = realDesktopShellApi;
 
-bool processIsElevated() { return desktopShellApi.elevated(); }
 bool processIsLocalSystem() { return desktopShellApi.localSystem(); }
 
 bool desktopUserIsAnotherAccount() {
@@ -185,7 +164,7 @@ bool desktopUserIsAnotherAccount() {
 }
 
 UserStart userStartRoute() {
-    if (!desktopShellApi.elevated()) return UserStart::direct;
+    if (!processIsElevated()) return UserStart::direct;
     // SYSTEM's session has no user to start it for; a session whose shell
     // is not running (a deployment tool's, a replaced shell) has no one to
     // ask.

@@ -8,10 +8,6 @@
 
 #include "vcl/System.hpp"
 
-// True when this process runs with a full (elevated) token: an elevated
-// administrator, or SYSTEM. False where the platform has no elevation (XP).
-bool processIsElevated();
-
 // True when this process runs as the local system account.
 bool processIsLocalSystem();
 
@@ -69,7 +65,6 @@ bool startThroughDesktopShell(const UnicodeString& file, const UnicodeString& pa
 // an elevated administrator's, its Explorer's included, so tests swap these
 // to play each kind of process.
 struct DesktopShellApi {
-    bool (*elevated)();
     bool (*localSystem)();
     DesktopShellRights (*shellRights)();
     bool (*shellStart)(const UnicodeString& file, const UnicodeString& parameters, const UnicodeString& folder,

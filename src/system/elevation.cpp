@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "system/Handles.h"
+#include "system/SystemLibrary.h"
 #include "system/trace.h"
 
 const ElevationApi realElevationApi = {
@@ -13,6 +14,8 @@ const ElevationApi realElevationApi = {
 ElevationApi elevationApi = realElevationApi;
 
 namespace {
+
+bool ownTokenIsElevated() { return processTokenIsElevated(GetCurrentProcess()); }
 
 // The platform's maximum size of a security identifier, in bytes.
 constexpr DWORD kMaxSidBytes = 68;
@@ -108,10 +111,37 @@ int GetProcessElevation(int* pElevationType, int* pIsAdmin) {
     return result;
 }
 
+Elevation probeElevation() {
+    // 0, not 3: a token without an elevation type (no user account control)
+    // must not count as a limited one.
+    int elevationType = 0;
+    int isAdmin = 0;
+    int result = GetProcessElevation(&elevationType, &isAdmin);
+    Elevation e;
+    e.administrator = result != 0 && isAdmin != 0;
+    e.limited = elevationType == 3;  // TokenElevationTypeLimited
+    return e;
+}
+
+bool processTokenIsElevated(HANDLE process) {
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
+    UniqueHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    // XP has no such token class: the query fails, and nothing is elevated.
+    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+           elevation.TokenIsElevated != 0;
+}
+
+bool (*processElevatedQuery)() = ownTokenIsElevated;
+
+bool processIsElevated() { return processElevatedQuery(); }
+
 bool runElevated(UnicodeString exeName, UnicodeString param1, UnicodeString param2,
                  UnicodeString param3, UnicodeString param4, UnicodeString param5) {
     trace(L"");
-    if (exeName.empty()) exeName = ParamStr(0);  // the application's ExeName
+    if (exeName.empty()) exeName = ownExecutablePath();  // the application's ExeName: its module path
     if (param1.empty()) param1 = L"second";
     if (param2.empty()) param2 = L"paramStr";
     if (param3.empty()) param3 = L"version";

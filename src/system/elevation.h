@@ -1,4 +1,7 @@
-// The elevation probe and the elevated relaunch.
+// Whether this process is elevated, asked in both ways that the program
+// asks it: the start-up's probe (an administrator, and whether a limited
+// token's), and the token's elevation (whether what the user starts, and the
+// guard of a second setup, must go another way); and the elevated relaunch.
 #pragma once
 #include <windows.h>
 #include <shellapi.h>
@@ -14,6 +17,27 @@
 //   other types:               1, the flag from IsUserAnAdmin;
 //   no elevation type at all:  the flag from IsUserAnAdmin, type untouched.
 int GetProcessElevation(int* pElevationType, int* pIsAdmin);
+
+// What the elevation probe (GetProcessElevation) says about this process.
+struct Elevation {
+    bool administrator = false;
+    bool limited = false;  // a limited token whose linked token is an administrator's
+    // Administrator rights in force: an elevated token, SYSTEM, or an
+    // administrator without user account control.
+    bool inForce() const { return administrator && !limited; }
+};
+Elevation probeElevation();
+
+// True when this process runs with a full (elevated) token: an elevated
+// administrator, or SYSTEM. False where the platform has no elevation (XP),
+// where the probe still finds an administrator.
+bool processIsElevated();
+// Its token query. Wine's tokens are all an elevated administrator's, so
+// tests play each kind of process through it.
+extern bool (*processElevatedQuery)();
+// The same of another process (the desktop's shell) opened with query
+// rights; false where its token cannot be read.
+bool processTokenIsElevated(HANDLE process);
 
 // Starts `exeName` (default: this program) through the shell's "runas" verb
 // in its own folder, with the five argument words joined by single blanks,

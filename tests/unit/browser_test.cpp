@@ -9,6 +9,7 @@
 #include "browserTestSupport.h"
 #include "system/Browser.h"
 #include "system/desktopShell.h"
+#include "system/elevation.h"
 #include "wizard/contactLinks.h"
 #include "playedSeam.h"
 #include "testSupport.h"
@@ -174,8 +175,7 @@ bool elevatedProcess() { return true; }
 
 // This process plays an elevated one for one scope.
 struct PlayedElevation {
-    PlayedElevation() { desktopShellApi.elevated = elevatedProcess; }
-    PlayedSeam<DesktopShellApi> seam_{desktopShellApi};
+    PlayedSeam<bool (*)()> seam_{processElevatedQuery, elevatedProcess};
 };
 
 // An elevated process reads the browser's command from the machine's own

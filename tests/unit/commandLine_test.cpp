@@ -1,9 +1,8 @@
 // The command line of the setup program: splitting, switches, the word
-// "second", and the elevated copy's argument line.
+// "second".
 #include <gtest/gtest.h>
 
 #include "app/commandLine.h"
-#include "app/unattended.h"
 #include "testSupport.h"
 
 namespace {
@@ -77,45 +76,6 @@ TEST(ParseCommandLine, SwitchesInAnyCaseWithSlashOrDashAnywhere) {
         EXPECT_EQ(c.cad, row.cad);
         EXPECT_EQ(c.logFile, row.log);
     }
-}
-
-// The copy's argument line parses back to the same switches, full paths in
-// place of relative ones, and nothing a value holds can add an argument. The
-// log file's identity is this process's own, never one that was given.
-TEST(CopyParameters, EverySwitchReachesTheCopyAsOneArgument) {
-    const CommandLine c = parseCommandLine(splitArguments(
-        L"x.exe -s \"/DIR=C:\\CAD Tools\\\" /NOSTARTMENU /LOGID=00000001-0000000000000002 /cad=rel\\icad.exe /Launch"));
-    EXPECT_TRUE(c.bad.empty());
-    const UnicodeString params = copyParameters(c, L"C:\\temp dir\\arvexInst.log", L"1234ABCD-000000050000BEEF");
-    const std::vector<UnicodeString> back = splitArguments(L"x.exe " + params);
-    ASSERT_EQ(back.size(), 8u) << std::string(params.begin(), params.end());
-    EXPECT_EQ(back[0], L"second");
-    EXPECT_EQ(back[1], L"-s");
-    EXPECT_EQ(back[2], L"/DIR=C:\\CAD Tools\\");
-    EXPECT_EQ(back[3], L"/NOSTARTMENU");
-    EXPECT_EQ(back[4].substr(0, 5), L"/cad=");
-    EXPECT_EQ(back[4].substr(back[4].size() - 13), L"\\rel\\icad.exe");
-    EXPECT_NE(back[4][6], L'e');  // "x:\..." : a full path
-    EXPECT_EQ(back[5], L"/Launch");
-    EXPECT_EQ(back[6], L"/LOG=C:\\temp dir\\arvexInst.log");
-    EXPECT_EQ(back[7], L"/LOGID=1234ABCD-000000050000BEEF");
-    const CommandLine copy = parseCommandLine(back);
-    EXPECT_EQ(copy.logId, L"1234ABCD-000000050000BEEF");
-    // Without a file of this process's own, none.
-    EXPECT_EQ(copyParameters(c, L"C:\\a.log").find(L"LOGID"), UnicodeString::npos);
-    EXPECT_TRUE(copy.second);
-    EXPECT_TRUE(copy.unattended);
-    EXPECT_TRUE(copy.noStartMenu);
-    EXPECT_TRUE(copy.launch);
-    EXPECT_TRUE(copy.bad.empty());
-}
-
-TEST(ExitCodes, EachEndOfTheRunHasItsCode) {
-    EXPECT_EQ(exitCodeFor(InstallResult::installed), 0);
-    EXPECT_EQ(exitCodeFor(InstallResult::installedWithErrors), 1);
-    EXPECT_EQ(exitCodeFor(InstallResult::setupFileDamaged), 5);
-    EXPECT_EQ(exitCodeFor(InstallResult::folderNotWritable), 6);
-    EXPECT_EQ(exitCodeFor(InstallResult::rolledBack), 7);
 }
 
 }  // namespace

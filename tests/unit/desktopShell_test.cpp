@@ -21,6 +21,7 @@
 #include "system/Browser.h"
 #include "system/shellFolders.h"
 #include "system/desktopShell.h"
+#include "system/elevation.h"
 #include "vcl/Dialogs.hpp"
 #include "wizard/contactLinks.h"
 #include "playedSeam.h"
@@ -61,7 +62,6 @@ std::wstring shellRoot;
 UnicodeString shellFolder(int csidl) { return shellRoot + L"shell-" + std::to_wstring(csidl) + L"\\"; }
 
 const DesktopShellApi kPlayedShell = {
-    .elevated = playedElevated,
     .localSystem = playedSystem,
     .shellRights = playedShellRights,
     .shellStart = playedShellStart,
@@ -73,6 +73,7 @@ class DesktopShell : public ::testing::Test {
 protected:
     void SetUp() override { played = Played{}; }
     PlayedSeam<DesktopShellApi> seam_{desktopShellApi, kPlayedShell};
+    PlayedSeam<bool (*)()> elevation_{processElevatedQuery, playedElevated};
 };
 
 const std::wstring kProduct = L"C:\\Tools\\Pelko IT Solutions LTD\\Arvex\\Arvex.exe";

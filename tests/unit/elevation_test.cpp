@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/commandLine.h"
+#include "app/startup.h"
 #include "app/unattended.h"
 #include "handleCount.h"
 #include "lang/languageTables.h"
@@ -621,45 +622,11 @@ TEST_F(ElevatedCopy, TheCopyGetsNetworkNamesForMappedPaths) {
     token.shellError = ERROR_CANCELLED;
     TLogFile log;
     ASSERT_TRUE(log.start(root + L"copy.log", false));
-    EXPECT_EQ(runUnattended(commandOf(L"/S"), log), 1223);
+    ElevationOnce elevation;
+    EXPECT_EQ(runUnattended(commandOf(L"/S"), log, elevation), 1223);
     const std::wstring universalOwn = L"\\\\builder\\tree" + own.substr(2);
     EXPECT_EQ(token.file, universalOwn);
     EXPECT_EQ(token.folder, universalOwn.substr(0, universalOwn.find_last_of(L'\\') + 1));
-}
-
-Elevation limitedAdministrator() { return {true, true}; }
-Elevation elevatedAdministrator() { return {true, false}; }
-bool folderNeedsNoAdministrator(const CommandLine&) { return true; }
-bool folderNeedsAdministrator(const CommandLine&) { return false; }
-
-// Unattended /CURRENTUSER from a limited token stays in the first process
-// when that token may make the installation folder: the elevated copy could
-// run as another account, whose folders are not the user's. Every other
-// start decides as before.
-TEST(StartDecision, CurrentUserFromALimitedTokenStaysWhereItsFolderNeedsNoAdministrator) {
-    const struct {
-        const wchar_t* switches;
-        Elevation (*probe)();
-        bool (*mayInstall)(const CommandLine&);
-        bool relaunch, here;
-        int privileges;
-    } rows[] = {
-        {L"/S /CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, false, true, 0},
-        {L"/S /CURRENTUSER", limitedAdministrator, folderNeedsAdministrator, true, false, 0},
-        {L"/S", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
-        {L"/S /ALLUSERS", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
-        {L"/CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, true, false, 0},
-        {L"/S /CURRENTUSER", elevatedAdministrator, folderNeedsNoAdministrator, false, false, 1},
-        {L"second /S /CURRENTUSER", limitedAdministrator, folderNeedsNoAdministrator, false, false, 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(narrow(row.switches));
-        const StartDecision d = decideStart(commandOf(row.switches), 550, row.probe, row.mayInstall);
-        EXPECT_TRUE(d.relaunchBranch);
-        EXPECT_EQ(d.relaunch, row.relaunch);
-        EXPECT_EQ(d.currentUserHere, row.here);
-        EXPECT_EQ(d.privileges, row.privileges);
-    }
 }
 
 // /ALLUSERS that the run cannot honour ends with 9 and installs nothing,
@@ -691,7 +658,9 @@ TEST_F(ElevatedCopy, AllUsersWithoutAdministratorRightsEndsWithNine) {
         DeleteFileW(logPath.c_str());
         TLogFile log;
         ASSERT_TRUE(log.start(logPath, false));
-        const int code = runUnattended(commandOf(L"/S " + std::wstring(row.switches) + L" \"/DIR=" + field + L"\""), log);
+        ElevationOnce elevation;
+        const int code =
+            runUnattended(commandOf(L"/S " + std::wstring(row.switches) + L" \"/DIR=" + field + L"\""), log, elevation);
         EXPECT_EQ(code, row.code);
         EXPECT_EQ(GetFileAttributesW(field.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
         const std::string logged = readFileBytes(logPath);

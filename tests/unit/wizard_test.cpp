@@ -12,6 +12,7 @@
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
 #include "system/desktopShell.h"
+#include "system/elevation.h"
 #include "system/diskSpace.h"
 #include "system/registryRead.h"
 #include "system/shellFolders.h"
@@ -264,8 +265,7 @@ TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasse
          {hklm}},
     };
     RegistrySeam seam;
-    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
-    desktopShellApi.elevated = registry::playedElevated;
+    PlayedSeam<bool (*)()> elevation(processElevatedQuery, registry::playedElevated);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         registry::reads.clear();
