@@ -215,22 +215,22 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     }
 
     InstallRequest request;
-    request.installField = fullInstallField(field);
+    request.parentFolder = fullInstallField(field);
     request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
     // The wizard offers the all-users box only with administrator rights.
-    request.allUsersBox = allUsersOnly || (command.allUsers == -1 ? privileges == 1 : command.allUsers == 1);
+    request.allUsersAsked = allUsersOnly || (command.allUsers == -1 ? privileges == 1 : command.allUsers == 1);
     request.desktopIcon = !command.noDesktopIcon;
     request.startMenuItems = !command.noStartMenu;
     request.startAfterInstall = command.launch;
     request.privileges = privileges;
     const InstallFolders folders = installFoldersFor(request);
-    log.line(L"install into: " + request.installField + L" -> " + folders.installDir);
+    log.line(L"install into: " + request.parentFolder + L" -> " + folders.installDir);
     log.line(L"CAD program: " + request.cadPath);
     log.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
              (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
              (request.startMenuItems ? L", start menu items" : L", no start menu items") +
              (request.startAfterInstall ? L", launch" : L""));
-    if (request.allUsersBox && !folders.allUsers)
+    if (request.allUsersAsked && !folders.allUsers)
         log.line(L"all users needs administrator rights: installing for the current user");
 
     if (cadProgramMissing(request.cadPath))

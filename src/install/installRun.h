@@ -15,9 +15,9 @@ struct TPayloadEntry;
 
 // What one run needs, as the user chose it.
 struct InstallRequest {
-    UnicodeString installField;  // the parent folder; companyName and productName go below it
+    UnicodeString parentFolder;  // a full path; companyName and productName go below it
     UnicodeString cadPath;       // the CAD program's executable, for the documents folder's arvex.ini
-    bool allUsersBox = false;
+    bool allUsersAsked = false;  // granted only with privileges 1 (InstallFolders::allUsers)
     bool desktopIcon = false;
     bool startMenuItems = false;
     bool startAfterInstall = false;  // not read by the run; the caller starts the product
@@ -26,7 +26,7 @@ struct InstallRequest {
 
 // Every folder of one run. Folders end in a backslash except startMenu.
 struct InstallFolders {
-    bool allUsers = false;      // all-users box checked and privileges 1
+    bool allUsers = false;      // all users asked for and privileges 1
     UnicodeString installDir;
     UnicodeString documents;
     UnicodeString startMenu;    // the program group
@@ -118,9 +118,9 @@ bool rightsLikelyCause(const InstallOutcome& outcome);
 // with administrator rights (blockedInGuardedFolder), else msgNotInstalled.
 UnicodeString notInstalledText(const InstallOutcome& outcome);
 
-// The folders of a request: companyName and productName below the field's
-// text, and the documents folder, program group and desktop shortcut of the
-// current user, or of all users when the box is checked with privileges 1.
+// The folders of a request: companyName and productName below its parent
+// folder, and the documents folder, program group and desktop shortcut of the
+// current user, or of all users when they were asked for with privileges 1.
 InstallFolders installFoldersFor(const InstallRequest& request);
 
 // The whole run into the folders of installFoldersFor. Always ends with the

@@ -61,9 +61,9 @@ private:
 
 InstallRequest TmainDlg::installRequest() {
     InstallRequest r;
-    r.installField = fullInstallField(edProgramPath->Text());
+    r.parentFolder = fullInstallField(edProgramPath->Text());
     r.cadPath = edCADPath->Text();
-    r.allUsersBox = allUsersOnly || cbInstallForAllUsers->Checked();
+    r.allUsersAsked = allUsersOnly || cbInstallForAllUsers->Checked();
     r.desktopIcon = cbCreateDesktopIcon->Checked();
     r.startMenuItems = cbCreateStartMenuItem->Checked();
     r.startAfterInstall = cbStartProgAfterInstall->Checked();
@@ -73,7 +73,7 @@ InstallRequest TmainDlg::installRequest() {
 
 bool TmainDlg::installProgram() {
     const InstallRequest request = installRequest();
-    installDir = installFolderFor(request.installField);
+    installDir = installFolderFor(request.parentFolder);
     {
         // The run's waits keep the window answering; closing it, or another
         // click on the buttons, in the middle of a replacement would leave

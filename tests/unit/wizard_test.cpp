@@ -176,7 +176,7 @@ TEST_F(WizardForm, AsAnotherAccountThanTheDesktopsUserOnlyAllUsersIsOffered) {
                   row.onlyAllUsers ? std::wstring(stringRes[msgAllUsersOnly]) : std::wstring());
         // Unchecked by any means, the request is still for all users.
         controls(form).cbInstallForAllUsers->SetChecked(false);
-        EXPECT_EQ(controls(form).request().allUsersBox, row.onlyAllUsers);
+        EXPECT_EQ(controls(form).request().allUsersAsked, row.onlyAllUsers);
     }
 }
 
