@@ -17,7 +17,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
+PreparationPlatform preparationPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
 
 namespace {
 
@@ -35,7 +35,7 @@ UnicodeString defaultInstallField(int privileges, const UnicodeString& programFi
 UnicodeString logonUserName() {
     wchar_t name[100] = {};
     DWORD size = 100;  // in UTF-16 units, terminating zero included
-    if (!wizardPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
+    if (!preparationPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
     name[99] = L'\0';
     return name;
 }
@@ -59,8 +59,8 @@ UnicodeString registeredCadProgram() {
     // every user of the PC: only the machine's own classes count then.
     UnicodeString command = processIsElevated()
                                 ? UnicodeString()
-                                : wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
-    if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
+                                : preparationPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
+    if (command.empty()) command = preparationPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     // Control characters never reach a settings file.
     return withoutControlCharacters(cadPathFromCommand(command));
 }
@@ -84,7 +84,7 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
 }
 
 bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting) {
-    double space = wizardPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
+    double space = preparationPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
     // A volume that cannot be asked (no existing ancestor, a missing drive)
     // never stops the installation.
     if (space == -1.0) return true;

@@ -97,10 +97,10 @@ PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& req
 // classes key (Wine's HKEY_CLASSES_ROOT is that key itself), the free space
 // of a volume, and a folder dialog that validates what is typed into it
 // (Wine's ignores the typed text; the wizard opens it).
-struct WizardPlatform {
+struct PreparationPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
     UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
     double (*getFreeDiskSpaceMB)(UnicodeString path);
     PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);
 };
-extern WizardPlatform wizardPlatform;
+extern PreparationPlatform preparationPlatform;

@@ -83,7 +83,7 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     info.lpfn = folderDialogEvent;
     info.lParam = reinterpret_cast<LPARAM>(&state);
     PidlHolder chosen;
-    *chosen.out() = wizardPlatform.browseForFolder(&info);
+    *chosen.out() = preparationPlatform.browseForFolder(&info);
     if (!state.typed.empty()) {
         edProgramPath->SetText(IncludeTrailingPathDelimiter(state.typed));
         return;

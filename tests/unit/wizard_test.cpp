@@ -203,8 +203,8 @@ UnicodeString fake(HKEY root, UnicodeString key) {
 }
 }  // namespace registry
 
-struct RegistrySeam : PlayedSeam<WizardPlatform> {
-    RegistrySeam() : PlayedSeam(wizardPlatform) { wizardPlatform.readRegistryString = registry::fake; }
+struct RegistrySeam : PlayedSeam<PreparationPlatform> {
+    RegistrySeam() : PlayedSeam(preparationPlatform) { preparationPlatform.readRegistryString = registry::fake; }
 };
 
 namespace registry {
@@ -261,8 +261,8 @@ double fake(UnicodeString path) {
 }
 }  // namespace freeSpace
 
-struct FreeSpaceSeam : PlayedSeam<WizardPlatform> {
-    FreeSpaceSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
+struct FreeSpaceSeam : PlayedSeam<PreparationPlatform> {
+    FreeSpaceSeam() : PlayedSeam(preparationPlatform) { preparationPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
 };
 
 // A folder that the run will create is asked about through its nearest
@@ -346,7 +346,7 @@ double nearlyFullDrive(UnicodeString path) {
 // chosen, is reached; "install" asks the nearest existing folder and refuses.
 TEST_F(WizardForm, ANearlyFullDriveOfTheDefaultFolderStillReachesTheOptionsPage) {
     FreeSpaceSeam seam;
-    wizardPlatform.getFreeDiskSpaceMB = nearlyFullDrive;
+    preparationPlatform.getFreeDiskSpaceMB = nearlyFullDrive;
     BoxSeam boxSeam;
     TmainDlg form;
     form.privileges = 0;
@@ -457,8 +457,8 @@ PIDLIST_ABSOLUTE WINAPI browse(LPBROWSEINFOW info) {
 }
 }  // namespace folderDialog
 
-struct FolderDialogSeam : PlayedSeam<WizardPlatform> {
-    FolderDialogSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.browseForFolder = folderDialog::browse; }
+struct FolderDialogSeam : PlayedSeam<PreparationPlatform> {
+    FolderDialogSeam() : PlayedSeam(preparationPlatform) { preparationPlatform.browseForFolder = folderDialog::browse; }
 };
 
 TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOpen) {
