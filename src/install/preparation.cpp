@@ -17,7 +17,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-PreparationPlatform preparationPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
+PreparationPlatform preparationPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB};
 
 namespace {
 

@@ -5,7 +5,6 @@
 // that cannot be made).
 #pragma once
 #include <windows.h>
-#include <shlobj.h>
 
 #include "install/installRun.h"
 #include "vcl/System.hpp"
@@ -94,13 +93,11 @@ PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& req
 
 // Platform answers that Wine cannot be made to give; tests swap them: a
 // failing user-name query, a classes root that differs from the machine's
-// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), the free space
-// of a volume, and a folder dialog that validates what is typed into it
-// (Wine's ignores the typed text; the wizard opens it).
+// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), and the free
+// space of a volume.
 struct PreparationPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
     UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
     double (*getFreeDiskSpaceMB)(UnicodeString path);
-    PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);
 };
 extern PreparationPlatform preparationPlatform;

@@ -118,3 +118,7 @@ extern TmainDlg* mainDlg;
 // ("D:\\new") or a share ("\\\\server\\share"), without characters that no
 // folder name may hold. Blanks at either end do not count.
 bool acceptsTypedFolder(const UnicodeString& typed);
+// The shell's folder dialog behind the install folder's "..." button
+// (SHBrowseForFolderW). Tests put in one that validates what is typed into
+// it, as Windows' does (Wine's ignores the typed text).
+extern PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);

@@ -457,8 +457,8 @@ PIDLIST_ABSOLUTE WINAPI browse(LPBROWSEINFOW info) {
 }
 }  // namespace folderDialog
 
-struct FolderDialogSeam : PlayedSeam<PreparationPlatform> {
-    FolderDialogSeam() : PlayedSeam(preparationPlatform) { preparationPlatform.browseForFolder = folderDialog::browse; }
+struct FolderDialogSeam : PlayedSeam<decltype(browseForFolder)> {
+    FolderDialogSeam() : PlayedSeam(browseForFolder, folderDialog::browse) {}
 };
 
 TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOpen) {
