@@ -797,6 +797,14 @@ TEST(InstallFolders, AllUsersOnlyWhenAskedForWithPrivilegeOne) {
     EXPECT_EQ(narrow(installFoldersFor(r).installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
 }
 
+TEST(InstallFolders, CompanyAndProductBelowTheFieldWithOneBackslashEach) {
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools\\")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\")), "D:\\Pelko IT Solutions LTD\\Arvex\\");
+    // An empty field: the two levels below the current drive's root.
+    EXPECT_EQ(narrow(installFolderFor(L"")), "\\Pelko IT Solutions LTD\\Arvex\\");
+}
+
 std::wstring currentFolder() {
     wchar_t buffer[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, buffer);

@@ -1,20 +1,24 @@
 // The preparation of a run, without a form: the CAD program's path from its
 // registered open command, the field's default, where the folder dialog
-// starts, the user's name.
+// starts, which folder the free-space check asks about, the user's name.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "install/preparation.h"
+#include "system/desktopShell.h"
+#include "playedSeam.h"
 #include "testSupport.h"
 #include "userNameSeam.h"
+#include "vcl/SysUtils.hpp"
 
 namespace {
 
 // ---- the registered open command -------------------------------------------
 
-TEST(CadPathFromCommand, QuoteSurgery) {
+TEST(Preparation, CadPathFromCommandQuoteSurgery) {
     const std::wstring tail1000(1000, L'x');
     const struct {
         std::wstring command, expected;
@@ -39,12 +43,12 @@ TEST(CadPathFromCommand, QuoteSurgery) {
 
 // ---- folders ---------------------------------------------------------------
 
-TEST(DefaultInstallField, AdministratorsGetProgramFilesOthersAFolderBesideIt) {
+TEST(Preparation, TheDefaultFieldIsProgramFilesForAdministratorsElseAFolderBesideIt) {
     EXPECT_EQ(narrow(defaultInstallField(1, L"D:\\Program Files\\", L"bob")), "D:\\Program Files\\");
     EXPECT_EQ(narrow(defaultInstallField(0, L"D:\\Program Files\\", L"bob")), "D:\\Program Files_bob\\");
 }
 
-TEST(BrowseStartFolder, WalksUpToTheNearestExistingFolderOrFallsBack) {
+TEST(Preparation, TheFolderDialogStartsAtTheNearestExistingFolderOrFallsBack) {
     std::wstring root = freshTempDir(L"browse-start");  // with a trailing backslash
     ASSERT_TRUE(CreateDirectoryW((root + L"a").c_str(), nullptr));
     const std::wstring fallback = L"X:\\fallback\\";
@@ -83,7 +87,7 @@ BOOL WINAPI emptyName(LPWSTR buffer, LPDWORD size) {
     return TRUE;
 }
 
-TEST(LogonUserName, AskedWithA100UnitBufferWithAFallbackWhenNoNameComes) {
+TEST(Preparation, TheUserNameIsAskedWithA100UnitBufferWithAFallbackWhenNoNameComes) {
     EXPECT_EQ(logonUserName(), platformUserName());
     {
         UserNameSeam seam(nameOf99);
@@ -101,3 +105,123 @@ TEST(LogonUserName, AskedWithA100UnitBufferWithAFallbackWhenNoNameComes) {
 }
 
 }  // namespace
+
+// ---- where the CAD program's command is looked up --------------------------
+
+namespace registry {
+std::vector<std::wstring> reads;
+std::wstring classesRoot, machine;
+UnicodeString fake(HKEY root, UnicodeString key) {
+    bool isClassesRoot = root == HKEY_CLASSES_ROOT;
+    reads.push_back((isClassesRoot ? L"HKCR\\" : root == HKEY_LOCAL_MACHINE ? L"HKLM\\" : L"?\\") + key);
+    return isClassesRoot ? classesRoot : machine;
+}
+}  // namespace registry
+
+struct RegistrySeam : PlayedSeam<PreparationPlatform> {
+    RegistrySeam() : PlayedSeam(preparationPlatform) { preparationPlatform.readRegistryString = registry::fake; }
+};
+
+namespace registry {
+bool elevated = false;
+bool playedElevated() { return elevated; }
+}  // namespace registry
+
+// Not elevated, the classes root (where the user's own classes win) comes
+// first; elevated, a registration of the user's own is never read, and only
+// the machine's classes name the CAD program for every user of the PC.
+TEST(Preparation, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasses) {
+    const std::wstring hkcr = L"HKCR\\progeCAD.Drawing\\shell\\open\\command";
+    const std::wstring hklm = L"HKLM\\SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
+    const struct {
+        const char* name;
+        bool elevated;
+        std::wstring classesRoot, machine, field;
+        std::vector<std::wstring> reads;
+    } rows[] = {
+        {"classes root wins", false, L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"",
+         L"C:\\root\\icad.exe", {hkcr}},
+        {"machine when the root has nothing", false, L"", L"\"C:\\machine\\icad.exe\" \"%1\"",
+         L"C:\\machine\\icad.exe", {hkcr, hklm}},
+        {"neither", false, L"", L"", L"", {hkcr, hklm}},
+        {"elevated: the user's registration is not read", true, L"\"C:\\Users\\u\\evil.exe\" \"%1\"",
+         L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe", {hklm}},
+        {"elevated: only the user's registration means none", true, L"\"C:\\Users\\u\\evil.exe\"", L"", L"",
+         {hklm}},
+    };
+    RegistrySeam seam;
+    PlayedSeam<DesktopShellApi> shell(desktopShellApi);
+    desktopShellApi.elevated = registry::playedElevated;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        registry::reads.clear();
+        registry::classesRoot = row.classesRoot;
+        registry::machine = row.machine;
+        registry::elevated = row.elevated;
+        EXPECT_EQ(narrow(registeredCadProgram()), narrow(row.field));
+        EXPECT_EQ(registry::reads, row.reads);
+    }
+}
+
+// ---- which folder the free-space check asks about --------------------------
+
+namespace freeSpace {
+std::vector<std::wstring> asked;
+double answer = 0;
+double fake(UnicodeString path) {
+    asked.push_back(path);
+    return answer;
+}
+}  // namespace freeSpace
+
+struct FreeSpaceSeam : PlayedSeam<PreparationPlatform> {
+    FreeSpaceSeam() : PlayedSeam(preparationPlatform) { preparationPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
+};
+
+// A folder that the run will create is asked about through its nearest
+// existing ancestor, on the volume where it will be made; only a text with no
+// existing ancestor at all goes to the query as it is (which then fails).
+TEST(Preparation, FreeSpaceOfAFolderNotYetMadeIsAskedOfItsNearestExistingAncestor) {
+    std::wstring root = freshTempDir(L"free-space-walk");  // with a trailing backslash
+    ASSERT_TRUE(CreateDirectoryW((root + L"a").c_str(), nullptr));
+    const struct {
+        std::wstring field, asked;
+    } rows[] = {
+        {root + L"a", root + L"a"},
+        {root + L"a\\", root + L"a\\"},
+        {root + L"a\\new", root + L"a\\"},
+        {root + L"a\\new\\deeper\\", root + L"a\\"},
+        {root + L"missing\\", root},
+        {L"", L""},
+        {L"Q:\\missing\\deeper\\", L"Q:\\missing\\deeper\\"},
+    };
+    FreeSpaceSeam seam;
+    freeSpace::answer = 1000.0;
+    double freeMB = 0;
+    for (const auto& row : rows) {
+        freeSpace::asked.clear();
+        EXPECT_TRUE(enoughDiskSpace(row.field, 20, &freeMB)) << narrow(row.field);
+        ASSERT_EQ(freeSpace::asked.size(), 1u) << narrow(row.field);
+        EXPECT_EQ(narrow(freeSpace::asked[0]), narrow(row.asked)) << narrow(row.field);
+    }
+    // A query that fails still lets the installation go on.
+    freeSpace::answer = -1.0;
+    EXPECT_TRUE(enoughDiskSpace(root + L"a\\new\\", 20, &freeMB));
+    removeTree(root);
+}
+
+// Without the walk, a first per-user installation (the default folder beside
+// program files does not exist yet) was never checked at all.
+TEST(Preparation, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
+    FreeSpaceSeam seam;
+    freeSpace::answer = 1000.0;
+    freeSpace::asked.clear();
+    const UnicodeString field = wizardDefaultInstallField(0);
+    ASSERT_FALSE(DirectoryExists(field));
+    double freeMB = 0;
+    EXPECT_TRUE(enoughDiskSpace(field, 20, &freeMB));
+    ASSERT_EQ(freeSpace::asked.size(), 1u);
+    std::wstring asked = freeSpace::asked[0];
+    EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
+    EXPECT_EQ(narrow(field.substr(0, asked.size())), narrow(asked));
+}
