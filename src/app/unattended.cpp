@@ -21,14 +21,12 @@ namespace {
 
 int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgDlgType type,
            TMsgDlgButtons buttons) {
-    const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
-                        : type == mtWarning ? L"warning" : L"confirmation";
     if (!boxAnswer) {
-        if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message);
+        if (boxLog) boxLog->box(type, message);
         return 0;
     }
     const bool yes = (buttons & mbYes) != 0;
-    if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message + (yes ? L" -> Yes" : L""));
+    if (boxLog) boxLog->box(type, message, yes ? L"Yes" : L"");
     return yes ? mrYes : mrOk;
 }
 
@@ -190,7 +188,7 @@ BoxLog::~BoxLog() { messageDlgHook = nullptr; }
 int installUnattended(const CommandLine& command, int privileges, TLogFile& log) {
     TSetupGuard guard;
     if (!guard.take()) {
-        log.line(L"box (error): " + stringRes[msgSetupAlreadyRunning]);
+        log.box(mtError, stringRes[msgSetupAlreadyRunning]);
         return exitAlreadyRunning;
     }
     log.line(L"privilege value " + IntToStr(privileges));
@@ -198,7 +196,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     // "the current user" would be that other account: all users only.
     const bool allUsersOnly = privileges == 1 && desktopUserIsAnotherAccount();
     if (allUsersOnly && command.allUsers == 0) {
-        log.line(L"box (error): " + stringRes[msgAllUsersOnly]);
+        log.box(mtError, stringRes[msgAllUsersOnly]);
         log.line(L"/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed");
         return exitCurrentUserNotPossible;
     }
@@ -210,7 +208,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(privileges);
     double freeMB = 0;
     if (!enoughDiskSpace(field, neededSpaceMB, &freeMB)) {
-        log.line(L"box (error): " + notEnoughSpaceText(freeMB));
+        log.box(mtError, notEnoughSpaceText(freeMB));
         return exitCodeFor(Refusal::noDiskSpace);
     }
 
@@ -234,16 +232,16 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         log.line(L"all users needs administrator rights: installing for the current user");
 
     if (cadProgramMissing(request.cadPath))
-        log.line(L"box (error): " + stringRes[msgCadProgramNotFound] + L" -> Yes (unattended: go on)");
+        log.box(mtError, stringRes[msgCadProgramNotFound], L"Yes (unattended: go on)");
     if (FileExists(folders.installDir + productName + L".exe"))
         log.line(L"an existing installation is replaced (unattended: go on)");
     const UnicodeString changeable = changeableFolderOf(folders, privileges);
     if (!changeable.empty()) {
-        log.line(L"box (error): " + stringRes[msgFolderOthersCanChange] + changeable);
+        log.box(mtError, stringRes[msgFolderOthersCanChange] + changeable);
         return exitCodeFor(Refusal::folderOthersCanChange);
     }
     if (!prepareInstallFolder(folders)) {
-        log.line(L"box (error): " + stringRes[msgInstallFolderNotCreated]);
+        log.box(mtError, stringRes[msgInstallFolderNotCreated]);
         return exitCodeFor(Refusal::folderNotUsable);
     }
 
@@ -252,7 +250,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         LogReporter reporter(log);
         outcome = runInstallationInto(folders, request, reporter);
     }
-    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + notInstalledText(outcome));
+    if (rightsLikelyCause(outcome)) log.box(mtError, notInstalledText(outcome));
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";
@@ -262,7 +260,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         } else {
             log.line(L"starting " + product);
             if (startUserProgram(product) != UserStartResult::started)
-                log.line(L"box (error): " + stringRes[msgProductNotStarted]);
+                log.box(mtError, stringRes[msgProductNotStarted]);
         }
     }
     return code;
