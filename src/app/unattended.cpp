@@ -42,15 +42,51 @@ int allUsersNotPossible(const UnicodeString& why, TLogFile& log) {
 }
 
 // The wizard shows the registry layer's error box for a registration that
-// is not text; without anyone to read a box, it counts as none.
-UnicodeString registeredCadProgramOrNone(TLogFile& log) {
+// is not text; without anyone to read a box, it counts as none, and `note`
+// gets the log's line about it.
+UnicodeString registeredCadProgramOrNone(UnicodeString& note) {
     try {
         return registeredCadProgram();
     } catch (const ERegistryException& e) {
-        log.line(L"CAD program registration is not text (" + e.Message + L"): taken as not registered");
+        note = L"CAD program registration is not text (" + e.Message + L"): taken as not registered";
         return UnicodeString();
     }
 }
+
+// The unattended side of the preparation: each step logged where the wizard
+// would show or ask something, and every question answered so that the run
+// goes on.
+class UnattendedPreparation : public PreparationHook {
+public:
+    // `registrationNote`: registeredCadProgramOrNone's line, if any, told
+    // with the run's other settings after the free-space check.
+    UnattendedPreparation(TLogFile& log, const UnicodeString& registrationNote)
+        : log_(log), registrationNote_(registrationNote) {}
+
+    void spaceChecked(const InstallRequest& request, const InstallFolders& folders) override {
+        if (!registrationNote_.empty()) log_.line(registrationNote_);
+        log_.line(L"install into: " + request.parentFolder + L" -> " + folders.installDir);
+        log_.line(L"CAD program: " + request.cadPath);
+        log_.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
+                  (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
+                  (request.startMenuItems ? L", start menu items" : L", no start menu items") +
+                  (request.startAfterInstall ? L", launch" : L""));
+        if (request.allUsersAsked && !folders.allUsers)
+            log_.line(L"all users needs administrator rights: installing for the current user");
+    }
+    bool goOnWithoutCadProgram() override {
+        log_.box(mtError, stringRes[msgCadProgramNotFound], L"Yes (unattended: go on)");
+        return true;
+    }
+    void cadProgramChecked(const InstallFolders& folders) override {
+        if (FileExists(folders.installDir + productName + L".exe"))
+            log_.line(L"an existing installation is replaced (unattended: go on)");
+    }
+
+private:
+    TLogFile& log_;
+    const UnicodeString registrationNote_;
+};
 
 }  // namespace
 
@@ -206,49 +242,27 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     ComApartment com;
 
     const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(privileges);
-    double freeMB = 0;
-    if (!enoughDiskSpace(field, neededSpaceMB, &freeMB)) {
-        log.box(mtError, notEnoughSpaceText(freeMB));
-        return exitCodeFor(Refusal::noDiskSpace);
-    }
-
+    UnicodeString registrationNote;
     InstallRequest request;
     request.parentFolder = fullInstallField(field);
-    request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
+    request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(registrationNote);
     // The wizard offers the all-users box only with administrator rights.
     request.allUsersAsked = allUsersOnly || (command.allUsers == -1 ? privileges == 1 : command.allUsers == 1);
     request.desktopIcon = !command.noDesktopIcon;
     request.startMenuItems = !command.noStartMenu;
     request.startAfterInstall = command.launch;
     request.privileges = privileges;
-    const InstallFolders folders = installFoldersFor(request);
-    log.line(L"install into: " + request.parentFolder + L" -> " + folders.installDir);
-    log.line(L"CAD program: " + request.cadPath);
-    log.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
-             (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
-             (request.startMenuItems ? L", start menu items" : L", no start menu items") +
-             (request.startAfterInstall ? L", launch" : L""));
-    if (request.allUsersAsked && !folders.allUsers)
-        log.line(L"all users needs administrator rights: installing for the current user");
-
-    if (cadProgramMissing(request.cadPath))
-        log.box(mtError, stringRes[msgCadProgramNotFound], L"Yes (unattended: go on)");
-    if (FileExists(folders.installDir + productName + L".exe"))
-        log.line(L"an existing installation is replaced (unattended: go on)");
-    const UnicodeString changeable = changeableFolderOf(folders, privileges);
-    if (!changeable.empty()) {
-        log.box(mtError, stringRes[msgFolderOthersCanChange] + changeable);
-        return exitCodeFor(Refusal::folderOthersCanChange);
-    }
-    if (!prepareInstallFolder(folders)) {
-        log.box(mtError, stringRes[msgInstallFolderNotCreated]);
-        return exitCodeFor(Refusal::folderNotUsable);
+    UnattendedPreparation steps(log, registrationNote);
+    const PreparedRun run = prepareRun(field, request, steps);
+    if (run.refusal != Refusal::none) {
+        log.box(mtError, refusalText(run));
+        return exitCodeFor(run.refusal);
     }
 
     InstallOutcome outcome;
     {
         LogReporter reporter(log);
-        outcome = runInstallationInto(folders, request, reporter);
+        outcome = runInstallationInto(run.folders, request, reporter);
     }
     if (rightsLikelyCause(outcome)) log.box(mtError, notInstalledText(outcome));
     const int code = exitCodeFor(outcome.result);

@@ -279,10 +279,6 @@ UnicodeString notInstalledText(const InstallOutcome& o) {
     return stringRes[o.blockedInGuardedFolder ? msgNotInstalledBlocked : msgNotInstalled];
 }
 
-InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
-    return runInstallationInto(installFoldersFor(request), request, reporter);
-}
-
 namespace {
 
 // One run as its steps see it: where it writes, what was asked, whom it

@@ -1,7 +1,7 @@
 // The installation run without a window: the folders of the run, the seven
 // product files, the settings files, the shortcuts and the uninstall record.
-// Whoever starts it (the wizard today, an unattended mode later) builds the
-// request and shows what the reporter is told.
+// Whoever starts it (the wizard, the unattended run) prepares the request
+// (preparation.h) and shows what the reporter is told.
 #pragma once
 #include <windows.h>
 
@@ -123,7 +123,8 @@ UnicodeString notInstalledText(const InstallOutcome& outcome);
 // current user, or of all users when they were asked for with privileges 1.
 InstallFolders installFoldersFor(const InstallRequest& request);
 
-// The whole run into the folders of installFoldersFor. Always ends with the
+// The whole run into `folders`: those that prepareRun checked and made
+// ready for the request, or folders of a test's own. Always ends with the
 // summary: msgInstalledWithErrors when anything failed, else msgInstalledSuccessfully. A damaged
 // payload (see payloadIntact) is reported before anything is written and
 // ends the run there, as a failed one. Then, before anything is written, the
@@ -132,10 +133,6 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // only when all seven are there (TFileReplacement); a run that stops before that, or whose replacement
 // fails, leaves every earlier file as it was, no temporary file, and none of
 // the folders it made that stayed empty.
-InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
-
-// The same run into the given folders: those the caller worked out already
-// (the unattended run), or folders of a test's own.
 InstallOutcome runInstallationInto(const InstallFolders& folders, const InstallRequest& request,
                                    InstallReporter& reporter);
 

@@ -120,18 +120,35 @@ bool prepareInstallFolder(const InstallFolders& folders) {
     return makeHeldLevels(folders.installDir, rights, held);
 }
 
-PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,
-                       CallableRef<bool()> goOnWithoutCadProgram) {
+PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request, PreparationHook& hook) {
     PreparedRun run;
     run.folders = installFoldersFor(request);
     if (!enoughDiskSpace(fieldText, neededSpaceMB, &run.freeMB)) {
         run.refusal = Refusal::noDiskSpace;
-    } else if (cadProgramMissing(request.cadPath) && !goOnWithoutCadProgram()) {
+        return run;
+    }
+    hook.spaceChecked(request, run.folders);
+    if (cadProgramMissing(request.cadPath) && !hook.goOnWithoutCadProgram()) {
         run.refusal = Refusal::cadProgramMissing;
-    } else if (!(run.changeableFolder = changeableFolderOf(run.folders, request.privileges)).empty()) {
+        return run;
+    }
+    hook.cadProgramChecked(run.folders);
+    run.changeableFolder = changeableFolderOf(run.folders, request.privileges);
+    if (!run.changeableFolder.empty()) {
         run.refusal = Refusal::folderOthersCanChange;
     } else if (!prepareInstallFolder(run.folders)) {
         run.refusal = Refusal::folderNotUsable;
     }
     return run;
+}
+
+UnicodeString refusalText(const PreparedRun& run) {
+    switch (run.refusal) {
+    case Refusal::noDiskSpace: return notEnoughSpaceText(run.freeMB);
+    case Refusal::folderOthersCanChange: return stringRes[msgFolderOthersCanChange] + run.changeableFolder;
+    case Refusal::folderNotUsable: return stringRes[msgInstallFolderNotCreated];
+    case Refusal::none:
+    case Refusal::cadProgramMissing: break;
+    }
+    return UnicodeString();
 }

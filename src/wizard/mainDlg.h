@@ -54,10 +54,11 @@ public:
     // Fills edCADPath from the CAD program's registered open command (empty
     // when none is registered).
     void findCADProgram();
-    // The whole installation run (runInstallation) with the form's fields:
-    // stores installDir, logs in Memo2 (and logCopy), shows its boxes and its
-    // summary box. False when the product was not installed.
-    bool installProgram();
+    // The whole installation run (runInstallationInto) of the request that
+    // "install" prepared, into its folders (prepareRun's): logs in Memo2 (and
+    // logCopy), shows its boxes and its summary box. False when the product
+    // was not installed.
+    bool installProgram(const InstallRequest& request, const InstallFolders& folders);
 
 private:
     // The wizard's own code and its unit tests (through TmainDlgControls)

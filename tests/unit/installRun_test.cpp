@@ -155,7 +155,7 @@ TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
         EXPECT_EQ(narrow(folders.startMenu), narrow(want.startMenu));
         EXPECT_EQ(narrow(folders.desktopLink), narrow(want.desktopLink));
 
-        const InstallOutcome outcome = runInstallation(request, reporter);
+        const InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
         EXPECT_TRUE(outcome.payloadInstalled);
         EXPECT_EQ(outcome.failures, 0);
         EXPECT_EQ(outcome.result, InstallResult::installed);
@@ -564,7 +564,10 @@ TEST_F(InstallRunTest, WithAdministratorRightsAShellFolderOutsideTheProfileIsJud
         request.allUsersAsked = row.allUsers;
         request.privileges = row.privileges;
         openToEveryone = row.open < 0 ? std::wstring() : shellFolderOf(row.open);
-        const PreparedRun run = prepareRun(request.parentFolder, request, [] { return true; });
+        struct : PreparationHook {
+            bool goOnWithoutCadProgram() override { return true; }
+        } goOn;
+        const PreparedRun run = prepareRun(request.parentFolder, request, goOn);
         EXPECT_EQ(run.refusal, row.named ? Refusal::folderOthersCanChange : Refusal::none);
         EXPECT_EQ(run.changeableFolder, row.named ? openToEveryone : L"");
         EXPECT_EQ(exists(run.folders.installDir), !row.named);
@@ -627,7 +630,7 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ShellAnswers::missing = {CSIDL_PERSONAL};
     InstallFolders folders = installFoldersFor(request);
     EXPECT_TRUE(folders.documentsMissing);
-    InstallOutcome outcome = runInstallation(request, reporter);
+    InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
     EXPECT_FALSE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 2);
     EXPECT_EQ(reporter.events,
@@ -645,7 +648,7 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ShellAnswers::missing = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
     reporter = Recorder();
     folders = installFoldersFor(request);
-    outcome = runInstallation(request, reporter);
+    outcome = runInstallationInto(installFoldersFor(request), request, reporter);
     EXPECT_TRUE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 5);
     EXPECT_EQ(reporter.events,
@@ -715,7 +718,7 @@ TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesS
         freshFolders();
         reporter = Recorder();
         request.privileges = privileges;
-        const InstallOutcome outcome = runInstallation(request, reporter);
+        const InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
         EXPECT_FALSE(outcome.payloadInstalled);
         EXPECT_EQ(outcome.result, InstallResult::rolledBack);
         EXPECT_TRUE(rightsLikelyCause(outcome));

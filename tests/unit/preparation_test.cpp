@@ -1,13 +1,17 @@
 // The preparation of a run, without a form: the CAD program's path from its
 // registered open command, the field's default, where the folder dialog
-// starts, which folder the free-space check asks about, the user's name.
+// starts, which folder the free-space check asks about, the user's name, and
+// the steps of prepareRun as its caller hears of them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "install/installRun.h"
 #include "install/preparation.h"
+#include "lang/catalogue.h"
+#include "lang/languageTables.h"
 #include "system/desktopShell.h"
 #include "playedSeam.h"
 #include "testSupport.h"
@@ -224,4 +228,79 @@ TEST(Preparation, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
     std::wstring asked = freeSpace::asked[0];
     EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
     EXPECT_EQ(narrow(field.substr(0, asked.size())), narrow(asked));
+}
+
+// ---- the steps of prepareRun, as its caller hears of them ------------------
+
+namespace steps {
+std::wstring root;
+// Every shell folder of the run a folder of its own below the test's.
+UnicodeString shellFolder(int csidl) {
+    const std::wstring path = root + L"shell-" + std::to_wstring(csidl) + L"\\";
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+}
+double freeMB = 0;
+double freeSpace(UnicodeString) { return freeMB; }
+}  // namespace steps
+
+// What prepareRun tells its caller, in order, and the answer it gets.
+struct StepRecorder : PreparationHook {
+    std::vector<std::string> heard;
+    bool goOn = true;
+    void spaceChecked(const InstallRequest&, const InstallFolders&) override { heard.push_back("space checked"); }
+    bool goOnWithoutCadProgram() override {
+        heard.push_back("CAD question");
+        return goOn;
+    }
+    void cadProgramChecked(const InstallFolders&) override { heard.push_back("CAD checked"); }
+};
+
+// The unattended log writes its lines at these steps: each comes only once
+// the check before it has passed, and a refusal ends the steps there, with
+// nothing made, the request's folders and the refusal's text at hand.
+TEST(Preparation, EachStepIsToldOnceTheCheckBeforeItPassedAndARefusalEndsThem) {
+    fillStringResFor(0x0409);
+    steps::root = freshTempDir(L"prepare-steps");
+    writeFileBytes(steps::root + L"icad.exe", "x");
+    PlayedSeam<SpecialFolderFn> shell(installSpecialFolder, steps::shellFolder);
+    PlayedSeam<PreparationPlatform> platform(preparationPlatform);
+    preparationPlatform.getFreeDiskSpaceMB = steps::freeSpace;
+    const struct {
+        const char* what;
+        double freeMB;
+        const wchar_t* cad;  // below the test's folder
+        bool goOn;
+        const wchar_t* parent;  // below the test's folder
+        std::vector<std::string> heard;
+        Refusal refusal;
+        std::wstring text;
+    } rows[] = {
+        {"everything passes", 1000, L"icad.exe", true, L"programs", {"space checked", "CAD checked"}, Refusal::none, L""},
+        {"no CAD program, go on", 1000, L"none.exe", true, L"programs",
+         {"space checked", "CAD question", "CAD checked"}, Refusal::none, L""},
+        {"no CAD program, stop", 1000, L"none.exe", false, L"programs", {"space checked", "CAD question"},
+         Refusal::cadProgramMissing, L""},
+        {"too little space", 5, L"none.exe", true, L"programs", {}, Refusal::noDiskSpace,
+         stringRes[msgNotEnoughDiskSpace] + L"5.00"},
+        {"a folder that cannot be made", 1000, L"icad.exe", true, L"pro\tgrams", {"space checked", "CAD checked"},
+         Refusal::folderNotUsable, stringRes[msgInstallFolderNotCreated]},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        removeTree(steps::root + L"programs");
+        steps::freeMB = row.freeMB;
+        InstallRequest request;
+        request.parentFolder = steps::root + row.parent;
+        request.cadPath = steps::root + row.cad;
+        StepRecorder hook;
+        hook.goOn = row.goOn;
+        const PreparedRun run = prepareRun(request.parentFolder, request, hook);
+        EXPECT_EQ(hook.heard, row.heard);
+        EXPECT_EQ(run.refusal, row.refusal);
+        EXPECT_EQ(narrow(refusalText(run)), narrow(row.text));
+        EXPECT_EQ(narrow(run.folders.installDir), narrow(installFolderFor(request.parentFolder)));
+        EXPECT_EQ(DirectoryExists(run.folders.installDir), row.refusal == Refusal::none);
+    }
+    removeTree(steps::root);
 }

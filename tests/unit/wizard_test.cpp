@@ -250,7 +250,8 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         watch.pane = controls(form).Memo2;
         watch.status = controls(form).StatusBar1;
         form.logCopy = &watch;
-        EXPECT_TRUE(form.installProgram());
+        const InstallRequest request = controls(form).request();
+        EXPECT_TRUE(form.installProgram(request, installFoldersFor(request)));
         EXPECT_EQ(watch.lines, 20);
         // The summary box stands over a finished run.
         EXPECT_EQ(narrow(controls(form).StatusBar1->Text()), "");
