@@ -2,6 +2,8 @@
 // unattended run so that both decide alike.
 #include "install/preparation.h"
 
+#include <optional>
+
 #include "install/folderRights.h"
 #include "lang/catalogue.h"
 #include "system/desktopShell.h"
@@ -83,13 +85,24 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
     return browseStartFolder(fieldText, fieldText);
 }
 
+namespace {
+
+// The free MiB of the volume that holds `folder`; none when the platform
+// cannot tell (getFreeDiskSpaceMB's -1.0 goes no further than here).
+std::optional<double> freeSpaceMB(const UnicodeString& folder) {
+    const double space = preparationPlatform.getFreeDiskSpaceMB(folder);
+    if (space == -1.0) return std::nullopt;
+    return space;
+}
+
+}  // namespace
+
 bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting) {
-    double space = preparationPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
+    const std::optional<double> space = freeSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
     // A volume that cannot be asked (no existing ancestor, a missing drive)
     // never stops the installation.
-    if (space == -1.0) return true;
-    if (neededMB <= space) return true;
-    *freeMB = space;
+    if (!space || neededMB <= *space) return true;
+    *freeMB = *space;
     return false;
 }
 
