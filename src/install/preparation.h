@@ -106,9 +106,10 @@ public:
 // folder made. The folders of the request come back with any refusal; once
 // the refusal is none they are ready for runInstallationInto.
 PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request, PreparationHook& hook);
-// The text of the box that tells a refusal (message 12 with the free space,
-// msgFolderOthersCanChange with the level, msgInstallFolderNotCreated);
-// empty for none and for cadProgramMissing, whose question was the box.
+// The text of the box that tells a refusal (msgNotEnoughDiskSpace with the
+// free space, msgFolderOthersCanChange with the level,
+// msgInstallFolderNotCreated); empty for none and for cadProgramMissing,
+// whose question was the box.
 UnicodeString refusalText(const PreparedRun& run);
 
 // Platform answers that Wine cannot be made to give; tests swap them: a
