@@ -98,6 +98,12 @@ void TLogFile::line(const UnicodeString& text) {
     if (!write(stamp + logLineText(text) + L"\r\n")) failed_ = true;
 }
 
+void TLogFile::box(TMsgDlgType type, const UnicodeString& text, const UnicodeString& answer) {
+    const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
+                        : type == mtWarning ? L"warning" : L"confirmation";
+    line(UnicodeString(L"box (") + kind + L"): " + text + (answer.empty() ? UnicodeString() : L" -> " + answer));
+}
+
 bool TLogFile::createMissing() {
     // Append access only, and shared: the first process and its elevated
     // copy both hold the file, and each line lands at its end whoever wrote

@@ -7,6 +7,7 @@
 #include "install/installRun.h"
 #include "system/Handles.h"
 #include "system/safeFiles.h"
+#include "vcl/Dialogs.hpp"
 #include "vcl/System.hpp"
 
 class TLogFile {
@@ -37,6 +38,11 @@ public:
     // One line: "YYYY-MM-DD hh:mm:ss.mmm  text". Line breaks inside the
     // text become single blanks, so that every event stays one line.
     void line(const UnicodeString& text);
+    // A box as the log tells it, whoever shows or answers it: "box (<kind>):
+    // <text>", the kind after the box's type (error, information, warning,
+    // confirmation), then " -> <answer>" where the box got an answer without
+    // opening. Administrators' scripts read the boxes of a run in this form.
+    void box(TMsgDlgType type, const UnicodeString& text, const UnicodeString& answer = UnicodeString());
     bool active() const { return !path_.empty(); }
     const UnicodeString& path() const { return path_; }
     // Some line, or the start, could not be written.
@@ -73,11 +79,11 @@ public:
     explicit LogReporter(TLogFile& log) : log_(log) {}
     void clearLog() override {}
     void logLine(const UnicodeString& text) override { log_.line(text); }
-    void error(const UnicodeString& text) override { log_.line(L"box (error): " + text); }
-    void summary(const UnicodeString& text) override { log_.line(L"box (information): " + text); }
+    void error(const UnicodeString& text) override { log_.box(mtError, text); }
+    void summary(const UnicodeString& text) override { log_.box(mtInformation, text); }
     // Nobody can close the program that holds the file: the run rolls back.
     bool retryFileInUse(const UnicodeString& text) override {
-        log_.line(L"box (error): " + text + L" -> Cancel (unattended)");
+        log_.box(mtError, text, L"Cancel (unattended)");
         return false;
     }
 

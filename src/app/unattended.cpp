@@ -22,14 +22,12 @@ namespace {
 
 int logBox(TLogFile* boxLog, bool boxAnswer, const UnicodeString& message, TMsgDlgType type,
            TMsgDlgButtons buttons) {
-    const wchar_t* kind = type == mtError ? L"error" : type == mtInformation ? L"information"
-                        : type == mtWarning ? L"warning" : L"confirmation";
     if (!boxAnswer) {
-        if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message);
+        if (boxLog) boxLog->box(type, message);
         return 0;
     }
     const bool yes = (buttons & mbYes) != 0;
-    if (boxLog) boxLog->line(UnicodeString(L"box (") + kind + L"): " + message + (yes ? L" -> Yes" : L""));
+    if (boxLog) boxLog->box(type, message, yes ? L"Yes" : L"");
     return yes ? mrYes : mrOk;
 }
 
@@ -41,15 +39,51 @@ int allUsersNotPossible(const UnicodeString& why, TLogFile& log) {
 }
 
 // The wizard shows the registry layer's error box for a registration that
-// is not text; without anyone to read a box, it counts as none.
-UnicodeString registeredCadProgramOrNone(TLogFile& log) {
+// is not text; without anyone to read a box, it counts as none, and `note`
+// gets the log's line about it.
+UnicodeString registeredCadProgramOrNone(UnicodeString& note) {
     try {
         return registeredCadProgram();
     } catch (const ERegistryException& e) {
-        log.line(L"CAD program registration is not text (" + e.Message + L"): taken as not registered");
+        note = L"CAD program registration is not text (" + e.Message + L"): taken as not registered";
         return UnicodeString();
     }
 }
+
+// The unattended side of the preparation: each step logged where the wizard
+// would show or ask something, and every question answered so that the run
+// goes on.
+class UnattendedPreparation : public PreparationHook {
+public:
+    // `registrationNote`: registeredCadProgramOrNone's line, if any, told
+    // with the run's other settings after the free-space check.
+    UnattendedPreparation(TLogFile& log, const UnicodeString& registrationNote)
+        : log_(log), registrationNote_(registrationNote) {}
+
+    void spaceChecked(const InstallRequest& request, const InstallFolders& folders) override {
+        if (!registrationNote_.empty()) log_.line(registrationNote_);
+        log_.line(L"install into: " + request.parentFolder + L" -> " + folders.installDir);
+        log_.line(L"CAD program: " + request.cadPath);
+        log_.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
+                  (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
+                  (request.startMenuItems ? L", start menu items" : L", no start menu items") +
+                  (request.startAfterInstall ? L", launch" : L""));
+        if (request.allUsersAsked && !folders.allUsers)
+            log_.line(L"all users needs administrator rights: installing for the current user");
+    }
+    bool goOnWithoutCadProgram() override {
+        log_.box(mtError, stringRes[msgCadProgramNotFound], L"Yes (unattended: go on)");
+        return true;
+    }
+    void cadProgramChecked(const InstallFolders& folders) override {
+        if (FileExists(folders.installDir + productName + L".exe"))
+            log_.line(L"an existing installation is replaced (unattended: go on)");
+    }
+
+private:
+    TLogFile& log_;
+    const UnicodeString registrationNote_;
+};
 
 }  // namespace
 
@@ -65,7 +99,7 @@ BoxLog::~BoxLog() { messageDlgHook = nullptr; }
 int installUnattended(const CommandLine& command, int privileges, TLogFile& log) {
     TSetupGuard guard;
     if (!guard.take()) {
-        log.line(L"box (error): " + stringRes[msgSetupAlreadyRunning]);
+        log.box(mtError, stringRes[msgSetupAlreadyRunning]);
         return exitAlreadyRunning;
     }
     log.line(L"privilege value " + IntToStr(privileges));
@@ -75,7 +109,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     // other run installs for all users), so only it is checked: finding the
     // desktop's shell may start Explorer's window list where no window runs.
     if (privileges == 1 && command.allUsers == 0 && desktopUserIsAnotherAccount()) {
-        log.line(L"box (error): " + stringRes[msgAllUsersOnly]);
+        log.box(mtError, stringRes[msgAllUsersOnly]);
         log.line(L"/CURRENTUSER: this process runs as another account than the desktop's user: nothing is installed");
         return exitCurrentUserNotPossible;
     }
@@ -85,51 +119,29 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
     ComApartment com;
 
     const UnicodeString field = command.hasDir ? command.dir : wizardDefaultInstallField(privileges);
-    double freeMB = 0;
-    if (!enoughDiskSpace(field, neededSpaceMB, &freeMB)) {
-        log.line(L"box (error): " + notEnoughSpaceText(freeMB));
-        return exitCodeFor(Refusal::noDiskSpace);
-    }
-
+    UnicodeString registrationNote;
     InstallRequest request;
-    request.installField = fullInstallField(field);
-    request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(log);
+    request.parentFolder = fullInstallField(field);
+    request.cadPath = command.hasCad ? command.cad : registeredCadProgramOrNone(registrationNote);
     // The wizard offers the all-users box only with administrator rights.
-    request.allUsersBox = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
+    request.allUsersAsked = command.allUsers == -1 ? privileges == 1 : command.allUsers == 1;
     request.desktopIcon = !command.noDesktopIcon;
     request.startMenuItems = !command.noStartMenu;
     request.startAfterInstall = command.launch;
     request.privileges = privileges;
-    const InstallFolders folders = installFoldersFor(request);
-    log.line(L"install into: " + request.installField + L" -> " + folders.installDir);
-    log.line(L"CAD program: " + request.cadPath);
-    log.line(UnicodeString(L"options: ") + (folders.allUsers ? L"all users" : L"current user") +
-             (request.desktopIcon ? L", desktop icon" : L", no desktop icon") +
-             (request.startMenuItems ? L", start menu items" : L", no start menu items") +
-             (request.startAfterInstall ? L", launch" : L""));
-    if (request.allUsersBox && !folders.allUsers)
-        log.line(L"all users needs administrator rights: installing for the current user");
-
-    if (cadProgramMissing(request.cadPath))
-        log.line(L"box (error): " + stringRes[msgCadProgramNotFound] + L" -> Yes (unattended: go on)");
-    if (FileExists(folders.installDir + productName + L".exe"))
-        log.line(L"an existing installation is replaced (unattended: go on)");
-    const UnicodeString changeable = changeableFolderOf(folders, privileges);
-    if (!changeable.empty()) {
-        log.line(L"box (error): " + stringRes[msgFolderOthersCanChange] + changeable);
-        return exitCodeFor(Refusal::folderOthersCanChange);
-    }
-    if (!prepareInstallFolder(folders)) {
-        log.line(L"box (error): " + stringRes[msgInstallFolderNotCreated]);
-        return exitCodeFor(Refusal::folderNotUsable);
+    UnattendedPreparation steps(log, registrationNote);
+    const PreparedRun run = prepareRun(field, request, steps);
+    if (run.refusal != Refusal::none) {
+        log.box(mtError, refusalText(run));
+        return exitCodeFor(run.refusal);
     }
 
     InstallOutcome outcome;
     {
         LogReporter reporter(log);
-        outcome = runInstallationInto(folders, request, reporter);
+        outcome = runInstallationInto(run.folders, request, reporter);
     }
-    if (rightsLikelyCause(outcome)) log.line(L"box (error): " + notInstalledText(outcome));
+    if (rightsLikelyCause(outcome)) log.box(mtError, notInstalledText(outcome));
     const int code = exitCodeFor(outcome.result);
     if (command.launch && outcome.payloadInstalled) {
         const UnicodeString product = outcome.installDir + productName + L".exe";
@@ -139,7 +151,7 @@ int installUnattended(const CommandLine& command, int privileges, TLogFile& log)
         } else {
             log.line(L"starting " + product);
             if (startUserProgram(product) != UserStartResult::started)
-                log.line(L"box (error): " + stringRes[msgProductNotStarted]);
+                log.box(mtError, stringRes[msgProductNotStarted]);
         }
     }
     return code;
@@ -157,7 +169,7 @@ int runUnattended(const CommandLine& command, TLogFile& log, ElevationOnce& elev
     }
     const std::wstring running = runningWatchedProgram();
     if (!running.empty()) {
-        log.line(L"box (error): " + stringRes[msgProgramRunningBefore] + running + stringRes[msgProgramRunningAfter]);
+        log.box(mtError, stringRes[msgProgramRunningBefore] + running + stringRes[msgProgramRunningAfter]);
         return exitProgramRunning;
     }
 

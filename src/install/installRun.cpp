@@ -110,11 +110,11 @@ bool installFolderUsable(const InstallFolders& f) {
 }
 
 InstallFolders installFoldersFor(const InstallRequest& request) {
-    const bool allUsers = request.allUsersBox && request.privileges == 1;
+    const bool allUsers = request.allUsersAsked && request.privileges == 1;
     const UnicodeString levels = companyName + L"\\" + productName;
     InstallFolders f;
     f.allUsers = allUsers;
-    f.installDir = installFolderFor(request.installField);
+    f.installDir = installFolderFor(request.parentFolder);
     // A lone backslash is the shell's "no such folder" (see getSpecialFolderPath).
     const UnicodeString documents = installSpecialFolder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     const UnicodeString programs = installSpecialFolder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
@@ -277,10 +277,6 @@ bool rightsLikelyCause(const InstallOutcome& o) {
 
 UnicodeString notInstalledText(const InstallOutcome& o) {
     return stringRes[o.blockedInGuardedFolder ? msgNotInstalledBlocked : msgNotInstalled];
-}
-
-InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter) {
-    return runInstallationInto(installFoldersFor(request), request, reporter);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The installation run without a window: the folders of the run, the seven
 // product files, the settings files, the shortcuts and the uninstall record.
-// Whoever starts it (the wizard today, an unattended mode later) builds the
-// request and shows what the reporter is told.
+// Whoever starts it (the wizard, the unattended run) prepares the request
+// (preparation.h) and shows what the reporter is told.
 #pragma once
 #include <windows.h>
 
@@ -15,9 +15,9 @@ struct TPayloadEntry;
 
 // What one run needs, as the user chose it.
 struct InstallRequest {
-    UnicodeString installField;  // the parent folder; companyName and productName go below it
+    UnicodeString parentFolder;  // a full path; companyName and productName go below it
     UnicodeString cadPath;       // the CAD program's executable, for the documents folder's arvex.ini
-    bool allUsersBox = false;
+    bool allUsersAsked = false;  // granted only with privileges 1 (InstallFolders::allUsers)
     bool desktopIcon = false;
     bool startMenuItems = false;
     bool startAfterInstall = false;  // not read by the run; the caller starts the product
@@ -26,7 +26,7 @@ struct InstallRequest {
 
 // Every folder of one run. Folders end in a backslash except startMenu.
 struct InstallFolders {
-    bool allUsers = false;      // all-users box checked and privileges 1
+    bool allUsers = false;      // all users asked for and privileges 1
     UnicodeString installDir;
     UnicodeString documents;
     UnicodeString startMenu;    // the program group
@@ -118,12 +118,13 @@ bool rightsLikelyCause(const InstallOutcome& outcome);
 // with administrator rights (blockedInGuardedFolder), else msgNotInstalled.
 UnicodeString notInstalledText(const InstallOutcome& outcome);
 
-// The folders of a request: companyName and productName below the field's
-// text, and the documents folder, program group and desktop shortcut of the
-// current user, or of all users when the box is checked with privileges 1.
+// The folders of a request: companyName and productName below its parent
+// folder, and the documents folder, program group and desktop shortcut of the
+// current user, or of all users when they were asked for with privileges 1.
 InstallFolders installFoldersFor(const InstallRequest& request);
 
-// The whole run into the folders of installFoldersFor. Always ends with the
+// The whole run into `folders`: those that prepareRun checked and made
+// ready for the request, or folders of a test's own. Always ends with the
 // summary: msgInstalledWithErrors when anything failed, else msgInstalledSuccessfully. A damaged
 // payload (see payloadIntact) is reported before anything is written and
 // ends the run there, as a failed one. Then, before anything is written, the
@@ -132,10 +133,6 @@ InstallFolders installFoldersFor(const InstallRequest& request);
 // only when all seven are there (TFileReplacement); a run that stops before that, or whose replacement
 // fails, leaves every earlier file as it was, no temporary file, and none of
 // the folders it made that stayed empty.
-InstallOutcome runInstallation(const InstallRequest& request, InstallReporter& reporter);
-
-// The same run into the given folders: those the caller worked out already
-// (the unattended run), or folders of a test's own.
 InstallOutcome runInstallationInto(const InstallFolders& folders, const InstallRequest& request,
                                    InstallReporter& reporter);
 

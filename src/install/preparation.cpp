@@ -2,6 +2,8 @@
 // unattended run so that both decide alike.
 #include "install/preparation.h"
 
+#include <optional>
+
 #include "install/folderRights.h"
 #include "lang/catalogue.h"
 #include "system/diskSpace.h"
@@ -17,7 +19,7 @@
 // needs a name part, and this one is valid in any file system.
 const wchar_t kFallbackUserName[] = L"user";
 
-WizardPlatform wizardPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB, &SHBrowseForFolderW};
+PreparationPlatform preparationPlatform = {&GetUserNameW, &readRegistryString, &getFreeDiskSpaceMB};
 
 namespace {
 
@@ -35,7 +37,7 @@ UnicodeString defaultInstallField(int privileges, const UnicodeString& programFi
 UnicodeString logonUserName() {
     wchar_t name[100] = {};
     DWORD size = 100;  // in UTF-16 units, terminating zero included
-    if (!wizardPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
+    if (!preparationPlatform.getUserName(name, &size) || name[0] == L'\0') return kFallbackUserName;
     name[99] = L'\0';
     return name;
 }
@@ -59,8 +61,8 @@ UnicodeString registeredCadProgram() {
     // every user of the PC: only the machine's own classes count then.
     UnicodeString command = processIsElevated()
                                 ? UnicodeString()
-                                : wizardPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
-    if (command.empty()) command = wizardPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
+                                : preparationPlatform.readRegistryString(HKEY_CLASSES_ROOT, kCadCommandKey);
+    if (command.empty()) command = preparationPlatform.readRegistryString(HKEY_LOCAL_MACHINE, kCadCommandKeyMachine);
     // Control characters never reach a settings file.
     return withoutControlCharacters(cadPathFromCommand(command));
 }
@@ -83,13 +85,24 @@ UnicodeString freeSpaceFolder(const UnicodeString& fieldText) {
     return browseStartFolder(fieldText, fieldText);
 }
 
+namespace {
+
+// The free MiB of the volume that holds `folder`; none when the platform
+// cannot tell (getFreeDiskSpaceMB's -1.0 goes no further than here).
+std::optional<double> freeSpaceMB(const UnicodeString& folder) {
+    const double space = preparationPlatform.getFreeDiskSpaceMB(folder);
+    if (space == -1.0) return std::nullopt;
+    return space;
+}
+
+}  // namespace
+
 bool enoughDiskSpace(const UnicodeString& fieldText, int neededMB, double* freeMB, bool nearestExisting) {
-    double space = wizardPlatform.getFreeDiskSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
+    const std::optional<double> space = freeSpaceMB(nearestExisting ? freeSpaceFolder(fieldText) : fieldText);
     // A volume that cannot be asked (no existing ancestor, a missing drive)
     // never stops the installation.
-    if (space == -1.0) return true;
-    if (neededMB <= space) return true;
-    *freeMB = space;
+    if (!space || neededMB <= *space) return true;
+    *freeMB = *space;
     return false;
 }
 
@@ -120,18 +133,35 @@ bool prepareInstallFolder(const InstallFolders& folders) {
     return makeHeldLevels(folders.installDir, rights, held);
 }
 
-PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,
-                       CallableRef<bool()> goOnWithoutCadProgram) {
+PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request, PreparationHook& hook) {
     PreparedRun run;
     run.folders = installFoldersFor(request);
     if (!enoughDiskSpace(fieldText, neededSpaceMB, &run.freeMB)) {
         run.refusal = Refusal::noDiskSpace;
-    } else if (cadProgramMissing(request.cadPath) && !goOnWithoutCadProgram()) {
+        return run;
+    }
+    hook.spaceChecked(request, run.folders);
+    if (cadProgramMissing(request.cadPath) && !hook.goOnWithoutCadProgram()) {
         run.refusal = Refusal::cadProgramMissing;
-    } else if (!(run.changeableFolder = changeableFolderOf(run.folders, request.privileges)).empty()) {
+        return run;
+    }
+    hook.cadProgramChecked(run.folders);
+    run.changeableFolder = changeableFolderOf(run.folders, request.privileges);
+    if (!run.changeableFolder.empty()) {
         run.refusal = Refusal::folderOthersCanChange;
     } else if (!prepareInstallFolder(run.folders)) {
         run.refusal = Refusal::folderNotUsable;
     }
     return run;
+}
+
+UnicodeString refusalText(const PreparedRun& run) {
+    switch (run.refusal) {
+    case Refusal::noDiskSpace: return notEnoughSpaceText(run.freeMB);
+    case Refusal::folderOthersCanChange: return stringRes[msgFolderOthersCanChange] + run.changeableFolder;
+    case Refusal::folderNotUsable: return stringRes[msgInstallFolderNotCreated];
+    case Refusal::none:
+    case Refusal::cadProgramMissing: break;
+    }
+    return UnicodeString();
 }

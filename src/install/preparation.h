@@ -5,11 +5,9 @@
 // that cannot be made).
 #pragma once
 #include <windows.h>
-#include <shlobj.h>
 
 #include "install/installRun.h"
 #include "vcl/System.hpp"
-#include "vcl/callableRef.hpp"
 
 // Why a run does not start. `none`: the folders are ready for
 // runInstallationInto.
@@ -86,21 +84,41 @@ bool cadProgramMissing(const UnicodeString& cadPath);
 // passes: the run then refuses before it writes.
 bool prepareInstallFolder(const InstallFolders& folders);
 
-// The checks of "install" in their order: the free space of the field's
-// volume (`fieldText` as typed), the CAD path (`goOnWithoutCadProgram` is
-// asked when it names no program), then the installation folder made.
-PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request,
-                       CallableRef<bool()> goOnWithoutCadProgram);
+// What the caller of prepareRun says and answers between its checks: the
+// unattended run logs each step where it stands (its log keeps that order),
+// the wizard only answers the question with its box.
+class PreparationHook {
+public:
+    virtual ~PreparationHook() = default;
+    // The free space passed; the request's folders are known.
+    virtual void spaceChecked(const InstallRequest& request, const InstallFolders& folders) {}
+    // msgCadProgramNotFound's question, asked when the CAD path names no
+    // program (cadProgramMissing). True goes on without it.
+    virtual bool goOnWithoutCadProgram() = 0;
+    // The CAD path is settled; the installation folder's checks come next.
+    virtual void cadProgramChecked(const InstallFolders& folders) {}
+};
+
+// The checks of "install" in their order, each after the one before has
+// passed: the free space of the field's volume (`fieldText` as typed), the
+// CAD path (`hook` is asked when it names no program), a level of the
+// folders that others may change (changeableFolderOf), then the installation
+// folder made. The folders of the request come back with any refusal; once
+// the refusal is none they are ready for runInstallationInto.
+PreparedRun prepareRun(const UnicodeString& fieldText, const InstallRequest& request, PreparationHook& hook);
+// The text of the box that tells a refusal (msgNotEnoughDiskSpace with the
+// free space, msgFolderOthersCanChange with the level,
+// msgInstallFolderNotCreated); empty for none and for cadProgramMissing,
+// whose question was the box.
+UnicodeString refusalText(const PreparedRun& run);
 
 // Platform answers that Wine cannot be made to give; tests swap them: a
 // failing user-name query, a classes root that differs from the machine's
-// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), the free space
-// of a volume, and a folder dialog that validates what is typed into it
-// (Wine's ignores the typed text; the wizard opens it).
-struct WizardPlatform {
+// classes key (Wine's HKEY_CLASSES_ROOT is that key itself), and the free
+// space of a volume.
+struct PreparationPlatform {
     BOOL(WINAPI* getUserName)(LPWSTR buffer, LPDWORD size);
     UnicodeString (*readRegistryString)(HKEY root, UnicodeString keyPath);
     double (*getFreeDiskSpaceMB)(UnicodeString path);
-    PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);
 };
-extern WizardPlatform wizardPlatform;
+extern PreparationPlatform preparationPlatform;

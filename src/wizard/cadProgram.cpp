@@ -44,6 +44,8 @@ int CALLBACK folderDialogEvent(HWND dialog, UINT msg, LPARAM param, LPARAM data)
 
 }  // namespace
 
+PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info) = SHBrowseForFolderW;
+
 void TmainDlg::findCADProgram() { edCADPath->SetText(registeredCadProgram()); }
 
 bool acceptsTypedFolder(const UnicodeString& typed) {
@@ -83,7 +85,7 @@ void TmainDlg::btnGetInstallFolderClick(TObject*) {
     info.lpfn = folderDialogEvent;
     info.lParam = reinterpret_cast<LPARAM>(&state);
     PidlHolder chosen;
-    *chosen.out() = wizardPlatform.browseForFolder(&info);
+    *chosen.out() = browseForFolder(&info);
     if (!state.typed.empty()) {
         edProgramPath->SetText(IncludeTrailingPathDelimiter(state.typed));
         return;

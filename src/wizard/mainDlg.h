@@ -59,10 +59,11 @@ public:
     // page first shows.
     void checkDesktopAccount();
     bool desktopAccountChecked = false;
-    // The whole installation run (runInstallation) with the form's fields:
-    // stores installDir, logs in Memo2 (and logCopy), shows its boxes and its
-    // summary box. False when the product was not installed.
-    bool installProgram();
+    // The whole installation run (runInstallationInto) of the request that
+    // "install" prepared, into its folders (prepareRun's): logs in Memo2 (and
+    // logCopy), shows its boxes and its summary box. False when the product
+    // was not installed.
+    bool installProgram(const InstallRequest& request, const InstallFolders& folders);
 
 private:
     // The wizard's own code and its unit tests (through TmainDlgControls)
@@ -123,3 +124,7 @@ extern TmainDlg* mainDlg;
 // ("D:\\new") or a share ("\\\\server\\share"), without characters that no
 // folder name may hold. Blanks at either end do not count.
 bool acceptsTypedFolder(const UnicodeString& typed);
+// The shell's folder dialog behind the install folder's "..." button
+// (SHBrowseForFolderW). Tests put in one that validates what is typed into
+// it, as Windows' does (Wine's ignores the typed text).
+extern PIDLIST_ABSOLUTE(WINAPI* browseForFolder)(LPBROWSEINFOW info);

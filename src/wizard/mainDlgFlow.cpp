@@ -10,6 +10,17 @@
 #include "vcl/SysUtils.hpp"
 #include "wizard/mainDlg.h"
 
+namespace {
+
+// The wizard's side of the preparation: the CAD program's question is a box.
+struct CadProgramQuestion : PreparationHook {
+    bool goOnWithoutCadProgram() override {
+        return MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) == mrYes;
+    }
+};
+
+}  // namespace
+
 void TmainDlg::FormShow(TObject*) {
     edProgramPath->SetText(wizardDefaultInstallField(privileges));
     installDir = installFolderFor(edProgramPath->Text());
@@ -66,9 +77,11 @@ void TmainDlg::disableOptions() {
 void TmainDlg::btnOKClick(TObject*) {
     // A click that came while a run waits for a file (installProgram).
     if (!closable()) return;
-    // On the licence page a folder not made yet passes: its drive may be the
-    // wrong one, and only the options page lets the user choose another.
-    if (!checkDiskSpace(neededSpaceMB, step != 1)) return;
+    // "install" checks the free space with the rest of the run's checks
+    // (prepareRun). On the licence page a folder not made yet passes: its
+    // drive may be the wrong one, and only the options page lets the user
+    // choose another.
+    if (step != 2 && !checkDiskSpace(neededSpaceMB, step != 1)) return;
     switch (step) {
     case 1:
         checkDesktopAccount();
@@ -83,26 +96,18 @@ void TmainDlg::btnOKClick(TObject*) {
         step = 2;
         break;
     case 2: {
-        const PreparedRun run = prepareRun(edProgramPath->Text(), installRequest(), [] {
-            return MessageDlg(stringRes[msgCadProgramNotFound], mtError, mbYes | mbNo, 0) == mrYes;
-        });
+        const InstallRequest request = installRequest();
+        CadProgramQuestion question;
+        const PreparedRun run = prepareRun(edProgramPath->Text(), request, question);
         installDir = run.folders.installDir;
-        if (run.refusal == Refusal::noDiskSpace) {
-            MessageDlg(notEnoughSpaceText(run.freeMB), mtError, mbOK, 0);
-            return;
-        }
-        if (run.refusal == Refusal::cadProgramMissing) return;
-        // Another folder may be chosen on this page.
-        if (run.refusal == Refusal::folderOthersCanChange) {
-            MessageDlg(stringRes[msgFolderOthersCanChange] + run.changeableFolder, mtError, mbOK, 0);
-            return;
-        }
-        if (run.refusal == Refusal::folderNotUsable) {
-            MessageDlg(stringRes[msgInstallFolderNotCreated], mtError, mbOK, 0);
+        if (run.refusal != Refusal::none) {
+            // Another folder may be chosen on this page. A No to the CAD
+            // program's question was the user's own answer: no box follows.
+            if (run.refusal != Refusal::cadProgramMissing) MessageDlg(refusalText(run), mtError, mbOK, 0);
             return;
         }
         disableOptions();
-        if (!installProgram()) {
+        if (!installProgram(request, run.folders)) {
             if (rightsLikelyCause(installOutcome)) MessageDlg(notInstalledText(installOutcome), mtError, mbOK, 0);
             // The loop ends once this handler returns; the form still
             // finishes its step first.

@@ -61,9 +61,9 @@ private:
 
 InstallRequest TmainDlg::installRequest() {
     InstallRequest r;
-    r.installField = fullInstallField(edProgramPath->Text());
+    r.parentFolder = fullInstallField(edProgramPath->Text());
     r.cadPath = edCADPath->Text();
-    r.allUsersBox = allUsersOnly || cbInstallForAllUsers->Checked();
+    r.allUsersAsked = allUsersOnly || cbInstallForAllUsers->Checked();
     r.desktopIcon = cbCreateDesktopIcon->Checked();
     r.startMenuItems = cbCreateStartMenuItem->Checked();
     r.startAfterInstall = cbStartProgAfterInstall->Checked();
@@ -71,9 +71,7 @@ InstallRequest TmainDlg::installRequest() {
     return r;
 }
 
-bool TmainDlg::installProgram() {
-    const InstallRequest request = installRequest();
-    installDir = installFolderFor(request.installField);
+bool TmainDlg::installProgram(const InstallRequest& request, const InstallFolders& folders) {
     {
         // The run's waits keep the window answering; closing it, or another
         // click on the buttons, in the middle of a replacement would leave
@@ -86,7 +84,7 @@ bool TmainDlg::installProgram() {
             NotClosable& operator=(const NotClosable&) = delete;
         } duringTheRun(*this);
         FormReporter reporter(Memo2, StatusBar1, logCopy);
-        installOutcome = runInstallation(request, reporter);
+        installOutcome = runInstallationInto(folders, request, reporter);
     }
     return installOutcome.payloadInstalled;
 }

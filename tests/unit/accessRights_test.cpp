@@ -134,7 +134,7 @@ TEST_F(AccessRights, EachFolderAndScriptGetsTheRightsOfItsPlace) {
     struct Row {
         const char* what;
         std::wstring field;  // the "install into" folder, not yet there
-        bool allUsersBox;
+        bool allUsersAsked;
         int privileges;
         std::wstring folderRights, scriptRights;
     };
@@ -149,9 +149,9 @@ TEST_F(AccessRights, EachFolderAndScriptGetsTheRightsOfItsPlace) {
         SCOPED_TRACE(row.what);
         records.clear();
         InstallRequest request;
-        request.installField = row.field;
+        request.parentFolder = row.field;
         request.cadPath = root + L"icad.exe";
-        request.allUsersBox = row.allUsersBox;
+        request.allUsersAsked = row.allUsersAsked;
         request.privileges = row.privileges;
         const InstallFolders f = installFoldersFor(request);
         ASSERT_TRUE(prepareInstallFolder(f));

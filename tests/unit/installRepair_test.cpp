@@ -225,7 +225,7 @@ TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
 
         Recorder reporter;
         InstallRequest request;
-        request.installField = root + L"programs";
+        request.parentFolder = root + L"programs";
         failingFrom = f.installDir + L"support\\arvex.lin";
         replaceMoveFile = failingMove;
         const LevelRightsApi savedRights = levelRightsApi;

@@ -87,7 +87,7 @@ protected:
         ShellAnswers::profile.clear();
         installSpecialFolder = ShellAnswers::folder;
         freshFolders();
-        request.installField = root + L"programs";
+        request.parentFolder = root + L"programs";
         request.cadPath = root + L"cad\\icad.exe";
         request.desktopIcon = true;
         request.startMenuItems = true;
@@ -117,13 +117,13 @@ protected:
     Recorder reporter;
 };
 
-// The request chooses the folders (all users' only with the box checked and
+// The request chooses the folders (all users' only when asked for with
 // privilege 1) and the links; the program group is made and the record names
 // it and the desktop link in every case; the log holds the twenty file lines.
 TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
     struct Row {
         const char* what;
-        bool allUsersBox;
+        bool allUsersAsked;
         int privileges;
         bool desktop, startMenu;
         bool allUsers;  // what the run must use
@@ -140,7 +140,7 @@ TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         freshFolders();
-        request.allUsersBox = row.allUsersBox;
+        request.allUsersAsked = row.allUsersAsked;
         request.privileges = row.privileges;
         request.desktopIcon = row.desktop;
         request.startMenuItems = row.startMenu;
@@ -155,7 +155,7 @@ TEST_F(InstallRunTest, EachRequestInstallsIntoItsFoldersWithItsLinks) {
         EXPECT_EQ(narrow(folders.startMenu), narrow(want.startMenu));
         EXPECT_EQ(narrow(folders.desktopLink), narrow(want.desktopLink));
 
-        const InstallOutcome outcome = runInstallation(request, reporter);
+        const InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
         EXPECT_TRUE(outcome.payloadInstalled);
         EXPECT_EQ(outcome.failures, 0);
         EXPECT_EQ(outcome.result, InstallResult::installed);
@@ -486,7 +486,7 @@ TEST_F(InstallRunTest, AShellFolderIsTrustedAsALinkOnlyWhereTheSystemNamesItsPla
         SCOPED_TRACE(row.what);
         ShellAnswers::profile = row.insideProfile ? root : root + L"profile\\";
         freshFolders();
-        request.allUsersBox = row.allUsers;
+        request.allUsersAsked = row.allUsers;
         const InstallFolders folders = installFoldersFor(request);
         ASSERT_EQ(folders.allUsers, row.allUsers);
         linkedLevel = row.linked;
@@ -561,10 +561,13 @@ TEST_F(InstallRunTest, WithAdministratorRightsAShellFolderOutsideTheProfileIsJud
         SCOPED_TRACE(row.what);
         ShellAnswers::profile = row.insideProfile ? root : root + L"profile\\";
         freshFolders();
-        request.allUsersBox = row.allUsers;
+        request.allUsersAsked = row.allUsers;
         request.privileges = row.privileges;
         openToEveryone = row.open < 0 ? std::wstring() : shellFolderOf(row.open);
-        const PreparedRun run = prepareRun(request.installField, request, [] { return true; });
+        struct : PreparationHook {
+            bool goOnWithoutCadProgram() override { return true; }
+        } goOn;
+        const PreparedRun run = prepareRun(request.parentFolder, request, goOn);
         EXPECT_EQ(run.refusal, row.named ? Refusal::folderOthersCanChange : Refusal::none);
         EXPECT_EQ(run.changeableFolder, row.named ? openToEveryone : L"");
         EXPECT_EQ(exists(run.folders.installDir), !row.named);
@@ -627,7 +630,7 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ShellAnswers::missing = {CSIDL_PERSONAL};
     InstallFolders folders = installFoldersFor(request);
     EXPECT_TRUE(folders.documentsMissing);
-    InstallOutcome outcome = runInstallation(request, reporter);
+    InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
     EXPECT_FALSE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 2);
     EXPECT_EQ(reporter.events,
@@ -645,7 +648,7 @@ TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ShellAnswers::missing = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
     reporter = Recorder();
     folders = installFoldersFor(request);
-    outcome = runInstallation(request, reporter);
+    outcome = runInstallationInto(installFoldersFor(request), request, reporter);
     EXPECT_TRUE(outcome.payloadInstalled);
     EXPECT_EQ(outcome.failures, 5);
     EXPECT_EQ(reporter.events,
@@ -715,7 +718,7 @@ TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesS
         freshFolders();
         reporter = Recorder();
         request.privileges = privileges;
-        const InstallOutcome outcome = runInstallation(request, reporter);
+        const InstallOutcome outcome = runInstallationInto(installFoldersFor(request), request, reporter);
         EXPECT_FALSE(outcome.payloadInstalled);
         EXPECT_EQ(outcome.result, InstallResult::rolledBack);
         EXPECT_TRUE(rightsLikelyCause(outcome));
@@ -763,20 +766,20 @@ TEST(ShellFolderTrust, APerUserFolderIsTrustedOnlyInsideTheUsersProfile) {
     EXPECT_EQ(std::wstring(trustedShellBase(L"C:\\Users\\Public\\Documents", false)), L"C:\\Users\\Public\\Documents");
 }
 
-// The table of folders with the shell's real answers: all users only with
-// the box checked and privilege 1; the field gets one backslash before the
+// The table of folders with the shell's real answers: all users only when
+// asked for with privilege 1; the parent folder gets one backslash before the
 // two levels.
-TEST(InstallFolders, AllUsersOnlyWithTheBoxAndPrivilegeOne) {
+TEST(InstallFolders, AllUsersOnlyWhenAskedForWithPrivilegeOne) {
     struct Row {
-        bool box;
+        bool asked;
         int privileges;
         bool allUsers;
     };
     for (const Row row : {Row{true, 1, true}, Row{true, 0, false}, Row{false, 1, false}, Row{false, 0, false}}) {
-        SCOPED_TRACE(std::to_string(row.box) + "/" + std::to_string(row.privileges));
+        SCOPED_TRACE(std::to_string(row.asked) + "/" + std::to_string(row.privileges));
         InstallRequest r;
-        r.installField = L"D:\\Tools";
-        r.allUsersBox = row.box;
+        r.parentFolder = L"D:\\Tools";
+        r.allUsersAsked = row.asked;
         r.privileges = row.privileges;
         const InstallFolders f = installFoldersFor(r);
         EXPECT_EQ(f.allUsers, row.allUsers);
@@ -793,8 +796,16 @@ TEST(InstallFolders, AllUsersOnlyWithTheBoxAndPrivilegeOne) {
                   narrow(folder(row.allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY) + L"Arvex.lnk"));
     }
     InstallRequest r;
-    r.installField = L"D:\\Tools\\";
+    r.parentFolder = L"D:\\Tools\\";
     EXPECT_EQ(narrow(installFoldersFor(r).installDir), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+}
+
+TEST(InstallFolders, CompanyAndProductBelowTheFieldWithOneBackslashEach) {
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools\\")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\")), "D:\\Pelko IT Solutions LTD\\Arvex\\");
+    // An empty field: the two levels below the current drive's root.
+    EXPECT_EQ(narrow(installFolderFor(L"")), "\\Pelko IT Solutions LTD\\Arvex\\");
 }
 
 std::wstring currentFolder() {

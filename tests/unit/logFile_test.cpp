@@ -2,6 +2,10 @@
 // written, and the elevated copy's writing on in the first run's file.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "app/logFile.h"
 #include "testSupport.h"
 
@@ -11,6 +15,37 @@ TEST(LogFile, EveryEventIsOneLine) {
     EXPECT_EQ(logLineText(L"it seems that \r\n\\Device\\x\\icad.exe\r\nis running"),
               L"it seems that  \\Device\\x\\icad.exe is running");
     EXPECT_EQ(logLineText(L"a\n\nb\rc"), L"a b c");
+}
+
+// Administrators' scripts read the boxes of a run from its log: every box,
+// whatever its kind and whether it got an answer, is one line of one form.
+TEST(LogFile, EveryBoxIsOneLineOfOneForm) {
+    const std::wstring root = freshTempDir(L"log-boxes");
+    const struct {
+        TMsgDlgType type;
+        std::wstring text, answer;
+        std::string line;
+    } rows[] = {
+        {mtError, L"a failure", L"", "box (error): a failure"},
+        {mtInformation, L"installed", L"", "box (information): installed"},
+        {mtWarning, L"careful", L"", "box (warning): careful"},
+        {mtConfirmation, L"go on?", L"Yes", "box (confirmation): go on? -> Yes"},
+        {mtError, L"held by\r\nicad.exe", L"Cancel (unattended)", "box (error): held by icad.exe -> Cancel (unattended)"},
+    };
+    {
+        TLogFile log;
+        ASSERT_TRUE(log.start(root + L"run.log", false));
+        for (const auto& row : rows) log.box(row.type, row.text, row.answer);
+        EXPECT_FALSE(log.failed());
+    }
+    const std::string bytes = readFileBytes(root + L"run.log");
+    std::vector<std::string> lines;
+    // Behind the byte order mark, each line behind its time stamp and two blanks.
+    for (size_t start = 3, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes.substr(start + 25, end - start - 25));
+    ASSERT_EQ(lines.size(), std::size(rows)) << bytes;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], rows[i].line);
+    removeTree(root);
 }
 
 // A log that cannot be written says so and stops nothing.

@@ -520,7 +520,7 @@ TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     InstallRequest request;
-    request.installField = root + L"programs";
+    request.parentFolder = root + L"programs";
     const char* names[] = {"tolva.dll", "tolvaPrefs.dll", "Arvex.exe", "ArvexUninst.exe"};
     makeFolder(f.installDir + L"support");
     for (const char* n : names) writeFileBytes(f.installDir + std::wstring(n, n + strlen(n)), std::string("earlier ") + n);
@@ -569,7 +569,7 @@ TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
     makeFolder(f.installDir + L"support");
     makeFolder(f.documents);
     InstallRequest request;
-    request.installField = root + L"programs";
+    request.parentFolder = root + L"programs";
     request.privileges = 1;
     swapsTried.clear();
     swapErrors.clear();
@@ -596,7 +596,7 @@ TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
     makeFolder(root + L"programs");
     makeFolder(f.documents);
     InstallRequest request;
-    request.installField = root + L"programs";
+    request.parentFolder = root + L"programs";
     request.privileges = 1;
     static std::wstring planted;
     planted = root + L"programs\\Pelko IT Solutions LTD";
@@ -641,7 +641,7 @@ TEST_F(ReplaceTest, EachLevelIsMadeOnlyUnderItsHeldParent) {
     makeFolder(root + L"programs");
     makeFolder(root + L"documents");
     InstallRequest request;
-    request.installField = root + L"programs";
+    request.parentFolder = root + L"programs";
     request.privileges = 1;
     static std::vector<std::wstring> made, moved;
     made.clear();

@@ -1,5 +1,5 @@
 // The user's name as the platform gives it, played for one scope through the
-// preparation's seam (wizardPlatform.getUserName), for the tests of the
+// preparation's seam (preparationPlatform.getUserName), for the tests of the
 // preparation and of the wizard that shows its default folder.
 #pragma once
 
@@ -10,9 +10,9 @@
 #include "install/preparation.h"
 #include "playedSeam.h"
 
-struct UserNameSeam : PlayedSeam<WizardPlatform> {
-    explicit UserNameSeam(BOOL(WINAPI* fake)(LPWSTR, LPDWORD)) : PlayedSeam(wizardPlatform) {
-        wizardPlatform.getUserName = fake;
+struct UserNameSeam : PlayedSeam<PreparationPlatform> {
+    explicit UserNameSeam(BOOL(WINAPI* fake)(LPWSTR, LPDWORD)) : PlayedSeam(preparationPlatform) {
+        preparationPlatform.getUserName = fake;
     }
 };
 

@@ -12,9 +12,6 @@
 #include "lang/catalogue.h"
 #include "lang/languageTables.h"
 #include "system/desktopShell.h"
-#include "system/elevation.h"
-#include "system/diskSpace.h"
-#include "system/registryRead.h"
 #include "system/shellFolders.h"
 #include "playedSeam.h"
 #include "userNameSeam.h"
@@ -46,58 +43,12 @@ namespace {
 
 TmainDlgControls controls(TmainDlg& form) { return TmainDlgControls(form); }
 
-// ---- folders ---------------------------------------------------------------
-
-TEST(InstallFolder, CompanyAndProductBelowTheFieldWithOneBackslashEach) {
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools\\")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\")), "D:\\Pelko IT Solutions LTD\\Arvex\\");
-    // An empty field: the two levels below the current drive's root.
-    EXPECT_EQ(narrow(installFolderFor(L"")), "\\Pelko IT Solutions LTD\\Arvex\\");
-}
-
-// A typed folder that does not exist yet: taken when it is a full path that a
-// run can create, refused (the dialog stays open) otherwise.
-TEST(TypedFolder, FullPathsAreTakenEverythingElseKeepsTheDialogOpen) {
-    const struct {
-        std::wstring typed;
-        bool taken;
-    } rows[] = {
-        {L"D:\\new", true},
-        {L"c:\\Program Files\\new\\", true},
-        {L"C:\\", true},
-        {L"  D:\\new  ", true},
-        {L"\\\\server\\share", true},
-        {L"\\\\server\\share\\new folder", true},
-        {L"", false},
-        {L"   ", false},
-        {L"new", false},
-        {L"Program Files\\new", false},
-        {L"D:new", false},
-        {L"D:", false},
-        {L"\\new", false},
-        {L"\\\\server", false},
-        {L"\\\\server\\", false},
-        {L"\\\\\\share", false},
-        {L"\\\\?\\C:\\new", false},
-        {L"1:\\new", false},
-        {L"D:\\a:b", false},
-        {L"D:\\what?", false},
-        {L"D:\\x*", false},
-        {L"D:\\a|b", false},
-        {L"D:\\\"quoted\"", false},
-        {L"D:\\line\r\nbreak", false},
-        {L"D:\\tab\there", false},
-    };
-    for (const auto& row : rows) EXPECT_EQ(acceptsTypedFolder(row.typed), row.taken) << narrow(row.typed);
-}
-
-// ---- the form's show handler and first step, per privilege value ----------
-
 class WizardForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fillStringRes(); }
 };
+
+// ---- the form's show handler and first step, per privilege value ----------
 
 TEST_F(WizardForm, PrivilegeZeroDefaultsBesideProgramFilesWithoutTheAllUsersOption) {
     TmainDlg form;
@@ -182,7 +133,7 @@ TEST_F(WizardForm, AsAnotherAccountThanTheDesktopsUserOnlyAllUsersIsOffered) {
                   row.onlyAllUsers ? std::wstring(stringRes[msgAllUsersOnly]) : std::wstring());
         // Unchecked by any means, the request is still for all users.
         controls(form).cbInstallForAllUsers->SetChecked(false);
-        EXPECT_EQ(controls(form).request().allUsersBox, row.onlyAllUsers);
+        EXPECT_EQ(controls(form).request().allUsersAsked, row.onlyAllUsers);
     }
 }
 
@@ -221,130 +172,6 @@ TEST_F(WizardForm, WithoutAUserNameTheDefaultFolderUsesTheFallback) {
 
 }  // namespace
 
-// ---- where the CAD program's command is looked up --------------------------
-
-namespace registry {
-std::vector<std::wstring> reads;
-std::wstring classesRoot, machine;
-UnicodeString fake(HKEY root, UnicodeString key) {
-    bool isClassesRoot = root == HKEY_CLASSES_ROOT;
-    reads.push_back((isClassesRoot ? L"HKCR\\" : root == HKEY_LOCAL_MACHINE ? L"HKLM\\" : L"?\\") + key);
-    return isClassesRoot ? classesRoot : machine;
-}
-}  // namespace registry
-
-struct RegistrySeam : PlayedSeam<WizardPlatform> {
-    RegistrySeam() : PlayedSeam(wizardPlatform) { wizardPlatform.readRegistryString = registry::fake; }
-};
-
-namespace registry {
-bool elevated = false;
-bool playedElevated() { return elevated; }
-}  // namespace registry
-
-// Not elevated, the classes root (where the user's own classes win) comes
-// first; elevated, a registration of the user's own is never read, and only
-// the machine's classes name the CAD program for every user of the PC.
-TEST_F(WizardForm, TheCadCommandComesFromTheClassesRootElseFromTheMachinesClasses) {
-    const std::wstring hkcr = L"HKCR\\progeCAD.Drawing\\shell\\open\\command";
-    const std::wstring hklm = L"HKLM\\SOFTWARE\\Classes\\progeCAD.Drawing\\shell\\open\\command";
-    const struct {
-        const char* name;
-        bool elevated;
-        std::wstring classesRoot, machine, field;
-        std::vector<std::wstring> reads;
-    } rows[] = {
-        {"classes root wins", false, L"\"C:\\root\\icad.exe\" \"%1\"", L"\"C:\\machine\\icad.exe\"",
-         L"C:\\root\\icad.exe", {hkcr}},
-        {"machine when the root has nothing", false, L"", L"\"C:\\machine\\icad.exe\" \"%1\"",
-         L"C:\\machine\\icad.exe", {hkcr, hklm}},
-        {"neither", false, L"", L"", L"", {hkcr, hklm}},
-        {"elevated: the user's registration is not read", true, L"\"C:\\Users\\u\\evil.exe\" \"%1\"",
-         L"\"C:\\machine\\icad.exe\" \"%1\"", L"C:\\machine\\icad.exe", {hklm}},
-        {"elevated: only the user's registration means none", true, L"\"C:\\Users\\u\\evil.exe\"", L"", L"",
-         {hklm}},
-    };
-    RegistrySeam seam;
-    PlayedSeam<bool (*)()> elevation(processElevatedQuery, registry::playedElevated);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        registry::reads.clear();
-        registry::classesRoot = row.classesRoot;
-        registry::machine = row.machine;
-        registry::elevated = row.elevated;
-        TmainDlg form;
-        form.findCADProgram();
-        EXPECT_EQ(narrow(controls(form).edCADPath->Text()), narrow(row.field));
-        EXPECT_EQ(registry::reads, row.reads);
-    }
-}
-
-// ---- which folder the free-space check asks about --------------------------
-
-namespace freeSpace {
-std::vector<std::wstring> asked;
-double answer = 0;
-double fake(UnicodeString path) {
-    asked.push_back(path);
-    return answer;
-}
-}  // namespace freeSpace
-
-struct FreeSpaceSeam : PlayedSeam<WizardPlatform> {
-    FreeSpaceSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.getFreeDiskSpaceMB = freeSpace::fake; }
-};
-
-// A folder that the run will create is asked about through its nearest
-// existing ancestor, on the volume where it will be made; only a text with no
-// existing ancestor at all goes to the query as it is (which then fails).
-TEST_F(WizardForm, FreeSpaceOfAFolderNotYetMadeIsAskedOfItsNearestExistingAncestor) {
-    std::wstring root = freshTempDir(L"free-space-walk");  // with a trailing backslash
-    ASSERT_TRUE(CreateDirectoryW((root + L"a").c_str(), nullptr));
-    const struct {
-        std::wstring field, asked;
-    } rows[] = {
-        {root + L"a", root + L"a"},
-        {root + L"a\\", root + L"a\\"},
-        {root + L"a\\new", root + L"a\\"},
-        {root + L"a\\new\\deeper\\", root + L"a\\"},
-        {root + L"missing\\", root},
-        {L"", L""},
-        {L"Q:\\missing\\deeper\\", L"Q:\\missing\\deeper\\"},
-    };
-    FreeSpaceSeam seam;
-    freeSpace::answer = 1000.0;
-    TmainDlg form;
-    for (const auto& row : rows) {
-        freeSpace::asked.clear();
-        controls(form).edProgramPath->SetText(row.field);
-        EXPECT_TRUE(form.checkDiskSpace(20)) << narrow(row.field);
-        ASSERT_EQ(freeSpace::asked.size(), 1u) << narrow(row.field);
-        EXPECT_EQ(narrow(freeSpace::asked[0]), narrow(row.asked)) << narrow(row.field);
-    }
-    // A query that fails still lets the installation go on.
-    freeSpace::answer = -1.0;
-    controls(form).edProgramPath->SetText(root + L"a\\new\\");
-    EXPECT_TRUE(form.checkDiskSpace(20));
-    removeTree(root);
-}
-
-// Without the walk, a first per-user installation (the default folder beside
-// program files does not exist yet) was never checked at all.
-TEST_F(WizardForm, TheDefaultPerUserFolderIsCheckedOnProgramFilesVolume) {
-    FreeSpaceSeam seam;
-    freeSpace::answer = 1000.0;
-    freeSpace::asked.clear();
-    TmainDlg form;
-    form.privileges = 0;
-    form.FormShow(&form);
-    ASSERT_FALSE(DirectoryExists(controls(form).edProgramPath->Text()));
-    EXPECT_TRUE(form.checkDiskSpace(20));
-    ASSERT_EQ(freeSpace::asked.size(), 1u);
-    std::wstring asked = freeSpace::asked[0];
-    EXPECT_TRUE(DirectoryExists(asked)) << narrow(asked);
-    EXPECT_EQ(narrow(controls(form).edProgramPath->Text().substr(0, asked.size())), narrow(asked));
-}
-
 // The boxes a handler shows, answered OK without opening.
 namespace boxes {
 std::vector<std::wstring> shown;
@@ -364,18 +191,15 @@ struct BoxSeam {
 
 // The platform's answer for a folder that does not exist is a failure; the
 // existing ones are on a nearly full drive.
-double nearlyFullDrive(UnicodeString path) {
-    freeSpace::asked.push_back(path);
-    return DirectoryExists(path) ? 5.0 : -1.0;
-}
+double nearlyFullDrive(UnicodeString path) { return DirectoryExists(path) ? 5.0 : -1.0; }
 
 // A user without administrator rights whose default folder (beside program
 // files, not made yet) is on a nearly full drive: "continue" lets it pass as
 // it always did, so that the options page, where another folder can be
 // chosen, is reached; "install" asks the nearest existing folder and refuses.
 TEST_F(WizardForm, ANearlyFullDriveOfTheDefaultFolderStillReachesTheOptionsPage) {
-    FreeSpaceSeam seam;
-    wizardPlatform.getFreeDiskSpaceMB = nearlyFullDrive;
+    PlayedSeam<PreparationPlatform> seam(preparationPlatform);
+    preparationPlatform.getFreeDiskSpaceMB = nearlyFullDrive;
     BoxSeam boxSeam;
     TmainDlg form;
     form.privileges = 0;
@@ -455,7 +279,8 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
         watch.pane = controls(form).Memo2;
         watch.status = controls(form).StatusBar1;
         form.logCopy = &watch;
-        EXPECT_TRUE(form.installProgram());
+        const InstallRequest request = controls(form).request();
+        EXPECT_TRUE(form.installProgram(request, installFoldersFor(request)));
         EXPECT_EQ(watch.lines, 20);
         // The summary box stands over a finished run.
         EXPECT_EQ(narrow(controls(form).StatusBar1->Text()), "");
@@ -466,6 +291,42 @@ TEST_F(WizardForm, ThePaneShowsEachLineBeforeTheRunsNextStep) {
 }
 
 // ---- a typed folder in the folder dialog -----------------------------------
+
+// A typed folder that does not exist yet: taken when it is a full path that a
+// run can create, refused (the dialog stays open) otherwise.
+TEST_F(WizardForm, ATypedFolderIsTakenAsAFullPathEverythingElseKeepsTheDialogOpen) {
+    const struct {
+        std::wstring typed;
+        bool taken;
+    } rows[] = {
+        {L"D:\\new", true},
+        {L"c:\\Program Files\\new\\", true},
+        {L"C:\\", true},
+        {L"  D:\\new  ", true},
+        {L"\\\\server\\share", true},
+        {L"\\\\server\\share\\new folder", true},
+        {L"", false},
+        {L"   ", false},
+        {L"new", false},
+        {L"Program Files\\new", false},
+        {L"D:new", false},
+        {L"D:", false},
+        {L"\\new", false},
+        {L"\\\\server", false},
+        {L"\\\\server\\", false},
+        {L"\\\\\\share", false},
+        {L"\\\\?\\C:\\new", false},
+        {L"1:\\new", false},
+        {L"D:\\a:b", false},
+        {L"D:\\what?", false},
+        {L"D:\\x*", false},
+        {L"D:\\a|b", false},
+        {L"D:\\\"quoted\"", false},
+        {L"D:\\line\r\nbreak", false},
+        {L"D:\\tab\there", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(acceptsTypedFolder(row.typed), row.taken) << narrow(row.typed);
+}
 
 // Plays the user of a folder dialog that validates typed text, as Windows'
 // does: each text is typed and confirmed with OK; the dialog closes when the
@@ -486,8 +347,8 @@ PIDLIST_ABSOLUTE WINAPI browse(LPBROWSEINFOW info) {
 }
 }  // namespace folderDialog
 
-struct FolderDialogSeam : PlayedSeam<WizardPlatform> {
-    FolderDialogSeam() : PlayedSeam(wizardPlatform) { wizardPlatform.browseForFolder = folderDialog::browse; }
+struct FolderDialogSeam : PlayedSeam<decltype(browseForFolder)> {
+    FolderDialogSeam() : PlayedSeam(browseForFolder, folderDialog::browse) {}
 };
 
 TEST_F(WizardForm, AFullPathTypedIntoTheFolderDialogIsTakenAnythingElseKeepsItOpen) {
