@@ -442,6 +442,7 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
         const UnicodeString tempPath = tempPathOf(e, run.f);
         const UnicodeString target = ChangeFileExt(tempPath, L"");
         const bool noFolder = e.target == TPayloadTarget::documentsFolder && run.f.documentsMissing;
+        UnicodeString inflated;
         if (noFolder) {
             // Logged as a file that cannot be written, without writing it.
             run.reporter.logLine(stringRes[msgCreatingFile] + target);
@@ -450,12 +451,9 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
             // The user's database may hold the user's data: an earlier one
             // that differs is kept beside it.
             replacement.add(target, e.target == TPayloadTarget::documentsFolder);
-            // The extraction makes its file new; a name taken all the same
-            // is not removed but avoided.
-            if (GetFileAttributesW(freshNameOf(target).c_str()) != INVALID_FILE_ATTRIBUTES) renewFreshNameOf(target);
+            inflated = freshNameForWriter(target);
         }
-        if (noFolder ||
-            !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter, &run.advice)) {
+        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, inflated, run.reporter, &run.advice)) {
             if (!noFolder) DeleteFileW(tempPath);
             ++run.outcome.failures;
             return false;

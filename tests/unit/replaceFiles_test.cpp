@@ -453,20 +453,20 @@ TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
 // when it replaces an earlier one, whose bytes the target then still holds.
 std::vector<std::string> settingsFlushed;  // the target's bytes at each flush
 std::wstring settingsTarget;
-BOOL WINAPI recordingTextFlush(HANDLE) {
+bool recordingTextFlush(HANDLE, const std::wstring&) {
     settingsFlushed.push_back(exists(settingsTarget) ? readFileBytes(settingsTarget) : "(none)");
-    return TRUE;
+    return true;
 }
 
 TEST_F(ReplaceTest, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
     settingsTarget = root + L"arvex.ini";
     settingsFlushed.clear();
-    textFileFlush = recordingTextFlush;
+    replaceFlush = recordingTextFlush;
     DWORD error = 0;
     EXPECT_TRUE(replaceFileWith(settingsTarget, "first", error));
     EXPECT_TRUE(settingsFlushed.empty());
     EXPECT_TRUE(replaceFileWith(settingsTarget, "second", error));
-    textFileFlush = FlushFileBuffers;
+    replaceFlush = savedFlush;
     EXPECT_EQ(settingsFlushed, std::vector<std::string>{"first"});
     EXPECT_EQ(readFileBytes(settingsTarget), "second");
 }
