@@ -30,7 +30,7 @@
 UnicodeString companyName = L"Pelko IT Solutions LTD";
 UnicodeString productName = L"Arvex";
 
-SpecialFolderFn installSpecialFolder = getSpecialFolderPath;
+SpecialFolderFn installSpecialFolder = shellFolderPath;
 
 namespace {
 void nothingAfterTheCheck(const InstallFolders&) {}
@@ -115,16 +115,17 @@ InstallFolders installFoldersFor(const InstallRequest& request) {
     InstallFolders f;
     f.allUsers = allUsers;
     f.installDir = installFolderFor(request.installField);
-    // A lone backslash is the shell's "no such folder" (see getSpecialFolderPath).
     const UnicodeString documents = installSpecialFolder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     const UnicodeString programs = installSpecialFolder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
     const UnicodeString desktop = installSpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
-    f.documents = IncludeTrailingPathDelimiter(documents + levels + L"\\");
-    f.startMenu = programs + levels;
-    f.desktopLink = desktop + productName + L".lnk";
-    f.documentsMissing = documents == L"\\";
-    f.startMenuMissing = programs == L"\\";
-    f.desktopMissing = desktop == L"\\";
+    // A folder that the shell cannot supply is named below a lone backslash,
+    // in the log and its boxes; the run makes nothing there.
+    f.documents = IncludeTrailingPathDelimiter(documents) + levels + L"\\";
+    f.startMenu = IncludeTrailingPathDelimiter(programs) + levels;
+    f.desktopLink = IncludeTrailingPathDelimiter(desktop) + productName + L".lnk";
+    f.documentsMissing = documents.empty();
+    f.startMenuMissing = programs.empty();
+    f.desktopMissing = desktop.empty();
     return f;
 }
 

@@ -82,6 +82,13 @@ TEST(SpecialFolders, AFolderTheShellCannotSupplyGivesALoneBackslash) {
     EXPECT_EQ(getSpecialFolderPath(0x00FF), L"\\");
 }
 
+// The layers above get the folder as it is, or no text at all.
+TEST(SpecialFolders, ForTheLayersAboveAFolderTheShellCannotSupplyIsNoText) {
+    EXPECT_EQ(shellFolderPath(0x00FF), L"");
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
+        EXPECT_EQ(shellFolderPath(csidl), getSpecialFolderPath(csidl)) << csidl;
+}
+
 // COM is initialised and uninitialised around each query, balanced by its own
 // success: an already initialised apartment (S_FALSE) is left as it was, and
 // so is one of the other model (RPC_E_CHANGED_MODE, which must not be undone).
