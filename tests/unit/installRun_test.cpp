@@ -763,6 +763,14 @@ TEST(ShellFolderTrust, APerUserFolderIsTrustedOnlyInsideTheUsersProfile) {
     EXPECT_EQ(std::wstring(trustedShellBase(L"C:\\Users\\Public\\Documents", false)), L"C:\\Users\\Public\\Documents");
 }
 
+TEST(InstallFolders, CompanyAndProductBelowTheFieldWithOneBackslashEach) {
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools\\")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
+    EXPECT_EQ(narrow(installFolderFor(L"D:\\")), "D:\\Pelko IT Solutions LTD\\Arvex\\");
+    // An empty field: the two levels below the current drive's root.
+    EXPECT_EQ(narrow(installFolderFor(L"")), "\\Pelko IT Solutions LTD\\Arvex\\");
+}
+
 // The table of folders with the shell's real answers: all users only with
 // the box checked and privilege 1; the field gets one backslash before the
 // two levels.

@@ -46,14 +46,6 @@ TmainDlgControls controls(TmainDlg& form) { return TmainDlgControls(form); }
 
 // ---- folders ---------------------------------------------------------------
 
-TEST(InstallFolder, CompanyAndProductBelowTheFieldWithOneBackslashEach) {
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\Tools\\")), "D:\\Tools\\Pelko IT Solutions LTD\\Arvex\\");
-    EXPECT_EQ(narrow(installFolderFor(L"D:\\")), "D:\\Pelko IT Solutions LTD\\Arvex\\");
-    // An empty field: the two levels below the current drive's root.
-    EXPECT_EQ(narrow(installFolderFor(L"")), "\\Pelko IT Solutions LTD\\Arvex\\");
-}
-
 // A typed folder that does not exist yet: taken when it is a full path that a
 // run can create, refused (the dialog stays open) otherwise.
 TEST(TypedFolder, FullPathsAreTakenEverythingElseKeepsTheDialogOpen) {
