@@ -409,7 +409,7 @@ TEST_F(ReplaceFiles, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
     }
 }
 
-TEST(DatedCopyName, TakenNamesGetANumber) {
+TEST(ReplaceFilesDatedCopyName, TakenNamesGetANumber) {
     const std::wstring root = freshTempDir(L"install-dated");
     SYSTEMTIME t{};
     t.wYear = 2026, t.wMonth = 12, t.wDay = 6, t.wHour = 9, t.wMinute = 5, t.wSecond = 7;
