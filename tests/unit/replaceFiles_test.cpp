@@ -471,6 +471,32 @@ TEST_F(ReplaceFiles, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
     EXPECT_EQ(readFileBytes(settingsTarget), "second");
 }
 
+// The uninstall record, which the profile functions write by name, takes the
+// same way: flushed through the same seam only over an earlier record, which
+// the target then still holds; a record whose rename fails is shown and
+// counted, the earlier one stays and no new file is left.
+TEST_F(ReplaceFiles, AnUninstallRecordIsFlushedAndMovedInAsTheSettingsFilesAre) {
+    settingsTarget = root + L"unInstall.ini";
+    settingsFlushed.clear();
+    replaceFlush = recordingTextFlush;
+    wchar_t value[MAX_PATH] = {};
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"first\\", L"", L""), 0);
+    EXPECT_TRUE(settingsFlushed.empty());
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"second\\", L"", L""), 0);
+    ASSERT_EQ(settingsFlushed.size(), 1u);
+    EXPECT_NE(settingsFlushed[0].find("first\\"), std::string::npos) << settingsFlushed[0];
+    GetPrivateProfileStringW(L"defaults", L"documentsPath", L"", value, MAX_PATH, settingsTarget.c_str());
+    EXPECT_EQ(std::wstring(value), root + L"second\\");
+    EXPECT_TRUE(reporter.events.empty());
+
+    const std::string earlier = readFileBytes(settingsTarget);
+    failAt = 1;
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"third\\", L"", L""), 1);
+    EXPECT_EQ(failedTo, settingsTarget);
+    EXPECT_EQ(reporter.events, std::vector<std::wstring>{L"error: In " + settingsTarget + L" kann nicht geschrieben werden"});
+    EXPECT_EQ(snapshotTree(root), (TreeSnapshot{{L"unInstall.ini", earlier}}));
+}
+
 // A path that the ANSI code page cannot hold and that has no short name is
 // never written as a look-alike: the file is logged, shown, counted and left
 // as it was.
