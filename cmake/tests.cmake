@@ -49,7 +49,7 @@ foreach(src ${UNIT_TESTS})
   if(name STREQUAL browser_test)
     # Its cases change the machine-wide classes (".html"): never two at once.
     arvex_discover(${name} RESOURCE_LOCK classes-root)
-  elseif(name MATCHES "^(desktopShell|elevation|setupGuard)_test$")
+  elseif(name MATCHES "^(desktopShell|elevation|singleInstance)_test$")
     # Their cases run installations or take the guard against a second
     # setup, one mutex for the whole machine: never two at once.
     arvex_discover(${name} RESOURCE_LOCK setup-guard)

@@ -149,7 +149,7 @@ const wchar_t* const kLogFolderRights = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;
 
 UnicodeString administratorsLogFolder() {
     const UnicodeString appData = installSpecialFolder(CSIDL_COMMON_APPDATA);
-    if (appData == L"\\") return UnicodeString();
+    if (appData.empty()) return UnicodeString();
     const UnicodeString levels[] = {companyName, productName, L"Logs"};
     UnicodeString folder = IncludeTrailingPathDelimiter(appData);
     for (const UnicodeString& level : levels) {

@@ -9,8 +9,7 @@
 #include "vcl/SysUtils.hpp"
 
 bool insideFolder(const UnicodeString& path, UnicodeString folder) {
-    // A lone backslash is the shell's "no such folder".
-    if (folder.empty() || folder == L"\\") return false;
+    if (folder.empty()) return false;
     folder = IncludeTrailingPathDelimiter(folder);
     const UnicodeString full = IncludeTrailingPathDelimiter(path);
     return full.size() >= folder.size() && lstrcmpiW(full.substr(0, folder.size()).c_str(), folder.c_str()) == 0;
@@ -21,13 +20,13 @@ bool insideProgramFiles(const UnicodeString& folder) {
     // 64-bit folder is only in the environment.
     wchar_t native[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
-    return insideFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILES)) ||
-           insideFolder(folder, getSpecialFolderPath(CSIDL_PROGRAM_FILESX86)) ||
+    return insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILES)) ||
+           insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILESX86)) ||
            (n > 0 && n < MAX_PATH && insideFolder(folder, UnicodeString(native, n)));
 }
 
 bool protectedByWindows(const UnicodeString& folder) {
-    return insideProgramFiles(folder) || insideFolder(folder, getSpecialFolderPath(CSIDL_WINDOWS));
+    return insideProgramFiles(folder) || insideFolder(folder, shellFolderPath(CSIDL_WINDOWS));
 }
 
 std::wstring installFolderRights(const InstallFolders& f) {

@@ -7,8 +7,8 @@
 
 #include "install/installRun.h"
 
-// True when `path` is `folder` or lies below it; never for an empty folder or
-// the shell's lone backslash for "no such folder".
+// True when `path` is `folder` or lies below it; never for an empty folder
+// (a shell folder that the shell could not supply, shellFolderPath).
 bool insideFolder(const UnicodeString& path, UnicodeString folder);
 
 // True when `folder` (a full path) lies in a program-files folder of this

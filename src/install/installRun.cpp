@@ -30,7 +30,7 @@
 UnicodeString companyName = L"Pelko IT Solutions LTD";
 UnicodeString productName = L"Arvex";
 
-SpecialFolderFn installSpecialFolder = getSpecialFolderPath;
+SpecialFolderFn installSpecialFolder = shellFolderPath;
 
 namespace {
 void nothingAfterTheCheck(const InstallFolders&) {}
@@ -115,16 +115,17 @@ InstallFolders installFoldersFor(const InstallRequest& request) {
     InstallFolders f;
     f.allUsers = allUsers;
     f.installDir = installFolderFor(request.parentFolder);
-    // A lone backslash is the shell's "no such folder" (see getSpecialFolderPath).
     const UnicodeString documents = installSpecialFolder(allUsers ? CSIDL_COMMON_DOCUMENTS : CSIDL_PERSONAL);
     const UnicodeString programs = installSpecialFolder(allUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
     const UnicodeString desktop = installSpecialFolder(allUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
-    f.documents = IncludeTrailingPathDelimiter(documents + levels + L"\\");
-    f.startMenu = programs + levels;
-    f.desktopLink = desktop + productName + L".lnk";
-    f.documentsMissing = documents == L"\\";
-    f.startMenuMissing = programs == L"\\";
-    f.desktopMissing = desktop == L"\\";
+    // A folder that the shell cannot supply is named below a lone backslash,
+    // in the log and its boxes; the run makes nothing there.
+    f.documents = IncludeTrailingPathDelimiter(documents) + levels + L"\\";
+    f.startMenu = IncludeTrailingPathDelimiter(programs) + levels;
+    f.desktopLink = IncludeTrailingPathDelimiter(desktop) + productName + L".lnk";
+    f.documentsMissing = documents.empty();
+    f.startMenuMissing = programs.empty();
+    f.desktopMissing = desktop.empty();
     return f;
 }
 
@@ -438,6 +439,7 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
         const UnicodeString tempPath = tempPathOf(e, run.f);
         const UnicodeString target = ChangeFileExt(tempPath, L"");
         const bool noFolder = e.target == TPayloadTarget::documentsFolder && run.f.documentsMissing;
+        UnicodeString inflated;
         if (noFolder) {
             // Logged as a file that cannot be written, without writing it.
             run.reporter.logLine(stringRes[msgCreatingFile] + target);
@@ -446,12 +448,9 @@ bool extractAll(Run& run, TFileReplacement& replacement) {
             // The user's database may hold the user's data: an earlier one
             // that differs is kept beside it.
             replacement.add(target, e.target == TPayloadTarget::documentsFolder);
-            // The extraction makes its file new; a name taken all the same
-            // is not removed but avoided.
-            if (GetFileAttributesW(freshNameOf(target).c_str()) != INVALID_FILE_ATTRIBUTES) renewFreshNameOf(target);
+            inflated = freshNameForWriter(target);
         }
-        if (noFolder ||
-            !extractProductFileTo(zlib, e.data, e.size, tempPath, freshNameOf(target), run.reporter, &run.advice)) {
+        if (noFolder || !extractProductFileTo(zlib, e.data, e.size, tempPath, inflated, run.reporter, &run.advice)) {
             if (!noFolder) DeleteFileW(tempPath);
             ++run.outcome.failures;
             return false;

@@ -31,17 +31,17 @@ struct InstallFolders {
     UnicodeString documents;
     UnicodeString startMenu;    // the program group
     UnicodeString desktopLink;  // full path of the desktop shortcut
-    // The shell could not supply the special folder under it (it came back
-    // as a lone backslash): the run makes nothing there and names it in no
-    // shortcut or record entry.
+    // The shell could not supply the special folder under it (the path then
+    // begins with a lone backslash): the run makes nothing there and names it
+    // in no shortcut or record entry.
     bool documentsMissing = false;
     bool startMenuMissing = false;
     bool desktopMissing = false;
 };
 
 // The special folders that installFoldersFor asks for go through this
-// pointer (getSpecialFolderPath otherwise), so that tests can make the shell
-// fail to supply one.
+// pointer (shellFolderPath otherwise: the empty text for a folder that the
+// shell cannot supply), so that tests can make the shell fail to supply one.
 using SpecialFolderFn = UnicodeString (*)(int csidl);
 extern SpecialFolderFn installSpecialFolder;
 

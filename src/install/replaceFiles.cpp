@@ -9,6 +9,7 @@
 #include "install/installRun.h"
 #include "lang/catalogue.h"
 #include "system/Handles.h"
+#include "system/accessRights.h"
 #include "system/fileRetry.h"
 #include "system/restartManager.h"
 #include "system/safeFiles.h"
@@ -38,6 +39,15 @@ SideNames& sideNamesOf(const UnicodeString& target) {
     return names.back();
 }
 
+// A side name that turned out to be taken: the target gets new digits for
+// it, and the new name comes back.
+UnicodeString renewFreshNameOf(const UnicodeString& target) {
+    return sideNamesOf(target).fresh = sideName(target, L".new");
+}
+UnicodeString renewBackupNameOf(const UnicodeString& target) {
+    return sideNamesOf(target).backup = sideName(target, L".old");
+}
+
 bool isHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 
 // A name taken by a file or a folder: CREATE_NEW and a rename without
@@ -57,12 +67,6 @@ bool (*replaceFlush)(HANDLE file, const std::wstring& path) = flushOpenFile;
 
 UnicodeString freshNameOf(const UnicodeString& target) { return sideNamesOf(target).fresh; }
 UnicodeString backupNameOf(const UnicodeString& target) { return sideNamesOf(target).backup; }
-UnicodeString renewFreshNameOf(const UnicodeString& target) {
-    return sideNamesOf(target).fresh = sideName(target, L".new");
-}
-UnicodeString renewBackupNameOf(const UnicodeString& target) {
-    return sideNamesOf(target).backup = sideName(target, L".old");
-}
 UnicodeString fixedFreshNameOf(const UnicodeString& target) { return target + L".new"; }
 UnicodeString fixedBackupNameOf(const UnicodeString& target) { return target + L".old"; }
 
@@ -89,25 +93,114 @@ std::vector<UnicodeString> sideFilesLeft(const UnicodeString& target, const wcha
     return found;
 }
 
-UniqueFileHandle createFreshSideFile(const UnicodeString& target, DWORD access, DWORD share,
-                                     SECURITY_ATTRIBUTES* rights, UnicodeString& name) {
-    name = freshNameOf(target);
-    for (int draw = 1;; ++draw) {
-        UniqueFileHandle file(createNewFile(name, access, share, FILE_ATTRIBUTE_NORMAL, rights));
-        if (file) return file;
-        const DWORD error = GetLastError();
-        if (draw == kSideNameDraws || !nameTaken(name, error)) {
-            SetLastError(error);
-            return file;
-        }
-        name = renewFreshNameOf(target);
-    }
+UnicodeString freshNameForWriter(const UnicodeString& target) {
+    if (GetFileAttributesW(freshNameOf(target).c_str()) != INVALID_FILE_ATTRIBUTES) return renewFreshNameOf(target);
+    return freshNameOf(target);
 }
 
-bool moveFreshFileOver(HANDLE file, const UnicodeString& fresh, const UnicodeString& target, DWORD& error) {
-    return retryFileOperation(
-        [&] { return replaceMoveFile(file, fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING); }, true,
-        error);
+namespace {
+
+// Every rename of a replacement: through the seam, a brief hold waited out.
+bool renameRetrying(HANDLE file, const UnicodeString& from, const UnicodeString& to, DWORD flags,
+                    bool writtenByThisRun, DWORD& error) {
+    return retryFileOperation([&] { return replaceMoveFile(file, from.c_str(), to.c_str(), flags); },
+                              writtenByThisRun, error);
+}
+
+}  // namespace
+
+bool TFreshSideFile::write(const AnsiString& bytes, SECURITY_ATTRIBUTES* rights, DWORD& error) {
+    // A folder that every user writes (the documents folder): the new file
+    // has a name that nobody can take in advance, and it is moved in through
+    // the handle that wrote it.
+    file_.reset();
+    UnicodeString name = freshNameOf(target_);
+    for (int draw = 1;; ++draw) {
+        file_ = createNewFile(name, GENERIC_WRITE | DELETE, sharingForMoveOpenFile(), FILE_ATTRIBUTE_NORMAL, rights);
+        if (file_) break;
+        error = GetLastError();
+        if (draw == kSideNameDraws || !nameTaken(name, error)) return false;
+        name = renewFreshNameOf(target_);
+    }
+    DWORD written = 0;
+    if (!bytes.empty() &&
+        (!WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+         written != bytes.size())) {
+        error = GetLastError();
+        // A short write without a code: the disk took no more.
+        if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
+        file_.reset();
+        DeleteFileW(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool TFreshSideFile::flush(bool replacesEarlier) {
+    // A scanner that looks at a new file holds it for a moment: waited out.
+    if (!file_) {
+        DWORD error = 0;
+        retryFileOperation(
+            [&]() -> BOOL {
+                file_ = openPlainFile(name(), GENERIC_WRITE | DELETE, sharingForMoveOpenFile());
+                return file_.valid();
+            },
+            true, error);
+        if (!file_) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    if (replacesEarlier) replaceFlush(file_.get(), name());
+    return true;
+}
+
+bool TFreshSideFile::moveOver(DWORD& error) {
+    return renameRetrying(file_.get(), name(), target_, MOVEFILE_REPLACE_EXISTING, true, error);
+}
+
+void TFreshSideFile::discard() {
+    file_.reset();
+    DWORD error = 0;
+    deleteFileRetrying(name(), true, error);
+}
+
+namespace {
+
+// Flush and rename of a new file that is written; on failure it is gone.
+bool putInPlace(TFreshSideFile& fresh, bool replacesEarlier, DWORD& error) {
+    if (!fresh.flush(replacesEarlier)) {
+        error = GetLastError();
+    } else if (fresh.moveOver(error)) {
+        return true;
+    }
+    fresh.discard();
+    return false;
+}
+
+}  // namespace
+
+bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error, const std::wstring& rights) {
+    const bool earlierFile = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // The rights come with the file: moved over the old one, it keeps them.
+    SecurityFromSddl security(rights);
+    if (security.failed()) {
+        error = ERROR_INVALID_SECURITY_DESCR;
+        return false;
+    }
+    TFreshSideFile fresh(path);
+    return fresh.write(bytes, security.get(), error) && putInPlace(fresh, earlierFile, error);
+}
+
+bool replaceFileBy(const UnicodeString& path, CallableRef<bool(const UnicodeString& name)> writer, DWORD& error) {
+    TFreshSideFile fresh(path);
+    const UnicodeString name = fresh.nameForWriter();
+    const bool earlierFile = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!writer(name)) {
+        fresh.discard();
+        return false;
+    }
+    return putInPlace(fresh, earlierFile, error);
 }
 
 UnicodeString datedCopyNameOf(const UnicodeString& target, const SYSTEMTIME& t) {
@@ -153,18 +246,11 @@ bool sameFileBytes(const UnicodeString& a, const UnicodeString& b) {
 }
 
 void TFileReplacement::add(const UnicodeString& target, bool keepDatedCopy) {
-    Entry e;
-    e.target = target;
-    e.keepDatedCopy = keepDatedCopy;
-    entries_.push_back(std::move(e));
+    entries_.emplace_back(target, keepDatedCopy);
 }
 
 void TFileReplacement::discard() {
-    DWORD error = 0;
-    for (Entry& e : entries_) {
-        e.fresh.reset();
-        deleteFileRetrying(freshNameOf(e.target), true, error);
-    }
+    for (Entry& e : entries_) e.fresh.discard();
 }
 
 bool TFileReplacement::keepDatedCopy(const Entry& e) {
@@ -172,7 +258,7 @@ bool TFileReplacement::keepDatedCopy(const Entry& e) {
     // The database lies in a folder that every user may write. A name planted
     // there as a link to another file is moved aside with the others, but
     // never read or copied: its bytes must not reach a copy that user reads.
-    UniqueFileHandle earlier(openPlainFile(e.target, GENERIC_READ, FILE_SHARE_READ));
+    UniqueFileHandle earlier(openPlainFile(e.target(), GENERIC_READ, FILE_SHARE_READ));
     if (!earlier) {
         const DWORD error = GetLastError();
         if (error == kErrorPlantedLink) return true;
@@ -180,26 +266,26 @@ bool TFileReplacement::keepDatedCopy(const Entry& e) {
         return false;
     }
     {
-        UniqueFileHandle fresh(openPlainFile(freshNameOf(e.target), GENERIC_READ, FILE_SHARE_READ));
+        UniqueFileHandle fresh(openPlainFile(e.fresh.name(), GENERIC_READ, FILE_SHARE_READ));
         if (fresh && sameBytes(earlier.get(), fresh.get())) return true;
     }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const UnicodeString copy = datedCopyNameOf(e.target, now);
+    const UnicodeString copy = datedCopyNameOf(e.target(), now);
     DWORD error = ERROR_SUCCESS;
     if (!copyToNewFile(earlier.get(), copy, error)) {
         reportFailure(e, error);
         return false;
     }
     reporter_.logLine(stringRes[msgDatabaseKept] + copy);
-    datedCopies_.push_back({e.target, copy});
+    datedCopies_.push_back({e.target(), copy});
     return true;
 }
 
 UnicodeString TFileReplacement::inUseText(const Entry& e) {
-    UnicodeString text = stringRes[msgFileInUse] + e.target;
+    UnicodeString text = stringRes[msgFileInUse] + e.target();
     UnicodeString programs;
-    for (const std::wstring& name : programsHoldingFile(e.target))
+    for (const std::wstring& name : programsHoldingFile(e.target()))
         programs += (programs.empty() ? L"" : L", ") + name;
     if (!programs.empty()) text += stringRes[msgFileInUseBy] + programs;
     return text;
@@ -213,8 +299,8 @@ void TFileReplacement::reportFailure(const Entry& e, DWORD error) {
         reporter_.error(text);
         return;
     }
-    reporter_.logLine(stringRes[msgFileNotCreated] + e.target +
-                      (advice_ ? advice_->after(e.target, error) : stringRes[msgRestartAsAdministrator]));
+    reporter_.logLine(stringRes[msgFileNotCreated] + e.target() +
+                      (advice_ ? advice_->after(e.target(), error) : stringRes[msgRestartAsAdministrator]));
 }
 
 bool TFileReplacement::moveAsking(const Entry& e, HANDLE file, const UnicodeString& from, const UnicodeString& to,
@@ -226,12 +312,10 @@ bool TFileReplacement::moveAsking(const Entry& e, HANDLE file, const UnicodeStri
         // A backup name is new: a file or folder with that name is not
         // replaced but avoided.
         const DWORD flags = renewingBackup ? 0 : MOVEFILE_REPLACE_EXISTING;
-        if (retryFileOperation([&] { return replaceMoveFile(file, from.c_str(), destination.c_str(), flags); },
-                               writtenByThisRun, error))
-            return true;
+        if (renameRetrying(file, from, destination, flags, writtenByThisRun, error)) return true;
         if (renewingBackup && draws < kSideNameDraws && nameTaken(destination, error)) {
             ++draws;
-            destination = renewBackupNameOf(e.target);
+            destination = renewBackupNameOf(e.target());
             continue;
         }
         if (!fileInUseError(error)) {
@@ -248,55 +332,38 @@ bool TFileReplacement::moveAsking(const Entry& e, HANDLE file, const UnicodeStri
 }
 
 bool TFileReplacement::replaceAll() {
-    for (Entry& e : entries_) e.attributes = GetFileAttributesW(e.target.c_str());
+    for (Entry& e : entries_) e.attributes = GetFileAttributesW(e.target().c_str());
     for (const Entry& e : entries_) {
         if (e.keepDatedCopy && !keepDatedCopy(e)) {
             rollBack();
             return false;
         }
     }
-    // On the disk before any name changes: a crash after the renames must
-    // not find an earlier file replaced by bytes that were never written.
-    // A file with no earlier one puts nothing at stake (the cache writes it
-    // soon enough), and a first installation's flush of every file would
-    // cost as much as writing the payload.
-    // Each new file is held from here to its rename, which goes through this
-    // handle: it moves the file that was checked and flushed, whatever
-    // happened to its name meanwhile. One that cannot be opened so is moved
-    // by name.
-    // A scanner that looks at a new file holds it for a moment: waited out.
-    for (Entry& e : entries_) {
-        DWORD error = 0;
-        retryFileOperation(
-            [&]() -> BOOL {
-                e.fresh = openPlainFile(freshNameOf(e.target), GENERIC_WRITE | DELETE, sharingForMoveOpenFile());
-                return e.fresh.valid();
-            },
-            true, error);
-        if (e.attributes != INVALID_FILE_ATTRIBUTES && e.fresh) replaceFlush(e.fresh.get(), freshNameOf(e.target));
-    }
+    // Every new file is flushed (TFreshSideFile) before the first name
+    // changes. One that cannot be held is moved by name.
+    for (Entry& e : entries_) e.fresh.flush(e.attributes != INVALID_FILE_ATTRIBUTES);
     for (Entry& e : entries_) {
         if (e.attributes != INVALID_FILE_ATTRIBUTES) {
-            if (!moveAsking(e, nullptr, e.target, backupNameOf(e.target), false, true)) {
+            if (!moveAsking(e, nullptr, e.target(), backupNameOf(e.target()), false, true)) {
                 rollBack();
                 return false;
             }
             e.movedAside = true;
-            const UnicodeString backup = backupNameOf(e.target);
+            const UnicodeString backup = backupNameOf(e.target());
             // Only the backup loses the attribute, so that it can be deleted;
             // a rollback gives it back.
             if (e.attributes & FILE_ATTRIBUTE_READONLY)
                 SetFileAttributesW(backup.c_str(), e.attributes & ~FILE_ATTRIBUTE_READONLY);
         }
-        if (!moveAsking(e, e.fresh.get(), freshNameOf(e.target), e.target, true)) {
+        if (!moveAsking(e, e.fresh.handle(), e.fresh.name(), e.target(), true)) {
             rollBack();
             return false;
         }
         e.movedIn = true;
     }
-    for (Entry& e : entries_) e.fresh.reset();
+    for (Entry& e : entries_) e.fresh.release();
     for (const Entry& e : entries_) {
-        const UnicodeString backup = backupNameOf(e.target);
+        const UnicodeString backup = backupNameOf(e.target());
         if (e.movedAside) removeNowOrAtRestart(backup, [&] { return restartDeletionSafe(backup); });
     }
     return true;
@@ -305,32 +372,30 @@ bool TFileReplacement::replaceAll() {
 void TFileReplacement::rollBack() {
     auto move = [](HANDLE file, const UnicodeString& from, const UnicodeString& to, bool writtenByThisRun) {
         DWORD error = 0;
-        return retryFileOperation(
-            [&] { return replaceMoveFile(file, from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING); },
-            writtenByThisRun, error);
+        return renameRetrying(file, from, to, MOVEFILE_REPLACE_EXISTING, writtenByThisRun, error);
     };
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
         Entry& e = *it;
         if (e.movedIn) {
             // The new file goes back to its temporary name, deleted below.
             DWORD error = 0;
-            if (move(e.fresh.get(), e.target, freshNameOf(e.target), true)) {
+            if (move(e.fresh.handle(), e.target(), e.fresh.name(), true)) {
                 e.movedIn = false;
             } else {
-                e.fresh.reset();
-                if (deleteFileRetrying(e.target, true, error)) e.movedIn = false;
+                e.fresh.release();
+                if (deleteFileRetrying(e.target(), true, error)) e.movedIn = false;
             }
         }
-        e.fresh.reset();
+        e.fresh.release();
         if (e.movedAside) {
-            const UnicodeString backup = backupNameOf(e.target);
-            if (!e.movedIn && move(nullptr, backup, e.target, false)) {
+            const UnicodeString backup = backupNameOf(e.target());
+            if (!e.movedIn && move(nullptr, backup, e.target(), false)) {
                 e.movedAside = false;
-                SetFileAttributesW(e.target.c_str(), e.attributes);
-                reporter_.logLine(stringRes[msgFileRestored] + e.target);
+                SetFileAttributesW(e.target().c_str(), e.attributes);
+                reporter_.logLine(stringRes[msgFileRestored] + e.target());
             } else {
                 // Never lose the earlier bytes: the backup stays, named.
-                reporter_.logLine(stringRes[msgFileNotCreated] + e.target + L" : " + backup);
+                reporter_.logLine(stringRes[msgFileNotCreated] + e.target() + L" : " + backup);
             }
         }
     }
@@ -339,7 +404,7 @@ void TFileReplacement::rollBack() {
     // needed, and every failed attempt would leave one more.
     for (const auto& [target, copy] : datedCopies_) {
         const auto e = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const Entry& entry) { return entry.target == target; });
+                                    [&](const Entry& entry) { return entry.target() == target; });
         DWORD error = 0;
         if (e != entries_.end() && !e->movedAside && deleteFileRetrying(copy, true, error))
             reporter_.logLine(stringRes[msgFileRemoved] + copy);

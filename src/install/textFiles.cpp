@@ -6,14 +6,9 @@
 #include "install/installRun.h"
 #include "install/replaceFiles.h"
 #include "lang/catalogue.h"
-#include "system/Handles.h"
-#include "system/accessRights.h"
-#include "system/safeFiles.h"
-#include "system/fileRetry.h"
 #include "vcl/SysUtils.hpp"
 
 DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size) = GetShortPathNameW;
-BOOL(WINAPI* textFileFlush)(HANDLE file) = FlushFileBuffers;
 
 namespace {
 
@@ -50,49 +45,6 @@ int refuseLogged(InstallReporter& reporter, const UnicodeString& file, const Uni
 }
 
 }  // namespace
-
-bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error, const std::wstring& rights) {
-    // As for the product files: only a file that replaces an earlier one
-    // goes to the disk before the rename; a first one is left to the cache
-    // (a flush costs a few milliseconds each, and a first installation writes
-    // three of these).
-    const bool earlierFile = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    // The rights come with the file: moved over the old one, it keeps them.
-    SecurityFromSddl security(rights);
-    if (security.failed()) {
-        error = ERROR_INVALID_SECURITY_DESCR;
-        return false;
-    }
-    // The documents folder is every user's: the new file has a name that
-    // nobody can take in advance, and it is moved in through the handle that
-    // wrote it.
-    UnicodeString temp;
-    UniqueFileHandle file(createFreshSideFile(path, GENERIC_WRITE | DELETE, sharingForMoveOpenFile(), security.get(), temp));
-    if (!file) {
-        error = GetLastError();
-        return false;
-    }
-    DWORD written = 0;
-    if (!bytes.empty() &&
-        (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-         written != bytes.size())) {
-        error = GetLastError();
-        // A short write without a code: the disk took no more.
-        if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
-        file.reset();
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    // On the disk before the rename: see TFileReplacement::replaceAll.
-    if (earlierFile) textFileFlush(file.get());
-    if (!moveFreshFileOver(file.get(), temp, path, error)) {
-        file.reset();
-        DWORD ignored = 0;
-        deleteFileRetrying(temp, true, ignored);
-        return false;
-    }
-    return true;
-}
 
 bool ansiSafePath(const UnicodeString& path, UnicodeString& safe) {
     safe = path;

@@ -1,8 +1,8 @@
 // The text files of the installation run: the two "arvex.ini" settings files
 // and the CAD program's start-up script "arvex.lsp" (the uninstall record is
-// in uninstallRecord.h). Each is written whole to a temporary file beside it
-// and moved over it, so a failed write never leaves a cut-short file where a
-// good one was.
+// in uninstallRecord.h). Each is written whole to a new file beside it and
+// moved over it (replaceFileWith, replaceFiles.h), so a failed write never
+// leaves a cut-short file where a good one was.
 #pragma once
 #include <windows.h>
 
@@ -34,16 +34,3 @@ extern DWORD(WINAPI* shortPathName)(LPCWSTR path, LPWSTR shortPath, DWORD size);
 
 // The script's load path: the folder with forward slashes and no double quotes.
 UnicodeString lispLoadPath(const UnicodeString& installDir);
-
-// The flush of a settings file that replaces an earlier one goes through
-// this pointer (FlushFileBuffers otherwise), so that tests see which are.
-extern BOOL(WINAPI* textFileFlush)(HANDLE file);
-
-// Writes `bytes` as the whole content of `path` through a temporary file
-// beside it that is then moved over it. False with `error` set (a platform
-// error code) when anything failed; `path` is then as it was and the
-// temporary file is gone. With `rights` (an SDDL text) the file is created
-// with them instead of inheriting its folder's. Where `path` held an earlier
-// file, the new one is flushed to the disk before the rename.
-bool replaceFileWith(const UnicodeString& path, const AnsiString& bytes, DWORD& error,
-                     const std::wstring& rights = std::wstring());

@@ -1,6 +1,5 @@
 #include "system/fileRetry.h"
 
-#include "system/Handles.h"
 #include "system/trace.h"
 #include "vcl/SysUtils.hpp"
 
@@ -55,19 +54,4 @@ Removal removeNowOrAtRestart(const std::wstring& path, CallableRef<bool()> resta
         return Removal::atRestart;
     traceLog(L"cannot remove " + path + L": error " + UIntToStr(error), 0);
     return Removal::stays;
-}
-
-bool flushFileToDisk(const std::wstring& path) {
-    // Read sharing only: a scanner that reads the file may look on meanwhile.
-    UniqueFileHandle file;
-    DWORD error = 0;
-    if (!retryFileOperation(
-            [&]() -> BOOL {
-                file.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-                return file.valid();
-            },
-            true, error))
-        return false;
-    return FlushFileBuffers(file.get()) != FALSE;
 }

@@ -48,9 +48,3 @@ enum class Removal { removed, atRestart, stays };
 // deletes, as SYSTEM, whatever the name then leads to, so only a folder that
 // nobody else can change may hold it.
 Removal removeNowOrAtRestart(const std::wstring& path, CallableRef<bool()> restartDeletionSafe);
-
-// Writes the file's cached bytes through to the disk (FlushFileBuffers), so
-// that a crash or power loss after the rename that follows finds the whole
-// file under its final name. False when the file could not be opened for
-// writing or flushed.
-bool flushFileToDisk(const std::wstring& path);

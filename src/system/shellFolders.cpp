@@ -20,6 +20,11 @@ UnicodeString getSpecialFolderPath(int csidl) {
     return path;
 }
 
+UnicodeString shellFolderPath(int csidl) {
+    const UnicodeString path = getSpecialFolderPath(csidl);
+    return path == L"\\" ? UnicodeString() : path;
+}
+
 UnicodeString getPersonalFolder() { return getSpecialFolderPath(CSIDL_PERSONAL); }
 UnicodeString getProgramFilesFolder() { return getSpecialFolderPath(CSIDL_PROGRAM_FILES); }
 UnicodeString getCommonDocumentsFolder() { return getSpecialFolderPath(CSIDL_COMMON_DOCUMENTS); }

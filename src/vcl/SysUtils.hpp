@@ -30,8 +30,8 @@ UnicodeString IntToStr(int value);
 UnicodeString UIntToStr(unsigned value);
 // The platform's text for an error code, without the trailing line break.
 UnicodeString SysErrorMessage(unsigned long code);
-// The library's text for a file that cannot be created (EFCreateError's),
-// with the platform's reason for `code`.
+// The library's text for a file that cannot be created (the one its
+// EFCreateError carries), with the platform's reason for `code`.
 UnicodeString FileCreateErrorText(const UnicodeString& fileName, unsigned long code);
 
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };

@@ -21,7 +21,6 @@ public:
         : Exception(std::move(message)), ErrorCode(errorCode) {}
     unsigned long ErrorCode;
 };
-class EFCreateError : public Exception { using Exception::Exception; };
 class ERegistryException : public Exception { using Exception::Exception; };
 class EIniFileException : public Exception { using Exception::Exception; };
 

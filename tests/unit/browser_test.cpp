@@ -48,7 +48,7 @@ private:
 // Each test gets a recorder tree, a controlled registry and the tree's empty
 // "temp" folder as the temporary folder of this process, so that every file
 // the lookup leaves behind shows up there.
-class BrowserTest : public ::testing::Test {
+class Browser : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tree.ok());
@@ -63,7 +63,7 @@ protected:
     ScopedEnv env;
 };
 
-TEST_F(BrowserTest, AssociationGivesTheProgramsFullPathAndLeavesNoProbe) {
+TEST_F(Browser, AssociationGivesTheProgramsFullPathAndLeavesNoProbe) {
     ASSERT_TRUE(registry.associate(tree.browser()));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(narrow(upper(findExecutableForExtension(L".HTML"))), narrow(upper(tree.browser())));
@@ -82,7 +82,7 @@ HANDLE WINAPI plantThenCreate(LPCWSTR path, DWORD access, DWORD share, LPSECURIT
     return CreateFileW(path, access, share, sa, disposition, flags, tmpl);
 }
 
-TEST_F(BrowserTest, ProbeNameTakenMeansNoAssociationAndTheirFileStays) {
+TEST_F(Browser, ProbeNameTakenMeansNoAssociationAndTheirFileStays) {
     ASSERT_TRUE(registry.associate(tree.browser()));
     probeCreateFile = plantThenCreate;
     UnicodeString found = findExecutableForExtension(L".HTML");
@@ -95,7 +95,7 @@ TEST_F(BrowserTest, ProbeNameTakenMeansNoAssociationAndTheirFileStays) {
     EXPECT_EQ(readFileBytes(tree.temp() + L"\\" + left[0]), "someone else's");
 }
 
-TEST_F(BrowserTest, NoTemporaryFolderRaisesTheInputOutputError) {
+TEST_F(Browser, NoTemporaryFolderRaisesTheInputOutputError) {
     ASSERT_TRUE(registry.associate(tree.browser()));
     std::wstring missing = tree.temp() + L"\\missing";
     env.set(L"TMP", missing);
@@ -112,7 +112,7 @@ struct CommandCase {
     std::wstring expected;  // "<browser>" stands for the quoted browser path
 };
 
-TEST_F(BrowserTest, BrowserCommandComesFromTheAssociationElseTheHandlerKey) {
+TEST_F(Browser, BrowserCommandComesFromTheAssociationElseTheHandlerKey) {
     const std::wstring handler = L"\"C:\\Some Browser\\web.exe\" -nohome %1";
     const CommandCase cases[] = {
         {"association wins over the handler key", true, CommandCase::kValue, handler, L"<browser>"},
@@ -136,7 +136,7 @@ TEST_F(BrowserTest, BrowserCommandComesFromTheAssociationElseTheHandlerKey) {
     }
 }
 
-TEST_F(BrowserTest, HandlerDefaultValueThatIsNoTextRaisesTheRegistryError) {
+TEST_F(Browser, HandlerDefaultValueThatIsNoTextRaisesTheRegistryError) {
     registry.noAssociation();
     ASSERT_TRUE(registry.htmlCommand().setDefaultDword(1));
     EXPECT_THROW(getDefaultBrowserCommand(), ERegistryException);
@@ -145,7 +145,7 @@ TEST_F(BrowserTest, HandlerDefaultValueThatIsNoTextRaisesTheRegistryError) {
 
 // The associated path has a blank in a folder name; started unquoted, the
 // decoy named after the first word would run instead.
-TEST_F(BrowserTest, AssociatedBrowserStartsWithTheAddressAsItsOnlyArgumentNotTheDecoy) {
+TEST_F(Browser, AssociatedBrowserStartsWithTheAddressAsItsOnlyArgumentNotTheDecoy) {
     ASSERT_TRUE(registry.associate(tree.browser()));
     registry.htmlCommand().setDefault(L"\"" + tree.decoy() + L"\" from-handler-key");
     openWebSite();
@@ -158,7 +158,7 @@ TEST_F(BrowserTest, AssociatedBrowserStartsWithTheAddressAsItsOnlyArgumentNotThe
     expectTempEmpty();
 }
 
-TEST_F(BrowserTest, HandlerCommandLineGetsOneBlankAndTheAddress) {
+TEST_F(Browser, HandlerCommandLineGetsOneBlankAndTheAddress) {
     registry.noAssociation();
     std::wstring command = L"\"" + tree.browser() + L"\" -new-window";
     registry.htmlCommand().setDefault(command);
@@ -181,7 +181,7 @@ struct PlayedElevation {
 // An elevated process reads the browser's command from the machine's own
 // classes only: what the user planted in HKCU\Software\Classes (the merged
 // view's per-user half, which Windows prefers) is never its answer.
-TEST_F(BrowserTest, AnElevatedProcessLooksOnlyAtTheMachinesClasses) {
+TEST_F(Browser, AnElevatedProcessLooksOnlyAtTheMachinesClasses) {
     PlayedElevation elevated;
     const std::wstring planted = L"\"C:\\Users\\Public\\planted.exe\" %1";
     browsertest::RegistryKeyGuard userExtension(HKEY_CURRENT_USER, L"Software\\Classes\\.html");

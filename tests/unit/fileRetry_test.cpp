@@ -107,7 +107,7 @@ TEST_F(FileRetry, TheWaitsGrowAndEndAfterSomeSeconds) {
 }
 
 // The platform's own failures: a file held without sharing cannot be
-// deleted, renamed or flushed until the handle goes, which here happens
+// deleted or renamed until the handle goes, which here happens
 // during the second pause.
 TEST_F(FileRetry, AHandleThatGoesDuringTheWaitsLetsTheCallSucceed) {
     const std::wstring path = root + L"held.dll";
@@ -123,7 +123,6 @@ TEST_F(FileRetry, AHandleThatGoesDuringTheWaitsLetsTheCallSucceed) {
                                        error);
          },
          true},
-        {"flush", [&](DWORD&) { return flushFileToDisk(path); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -44,7 +44,7 @@ const std::vector<ProductFile>& productFiles() {
 
 const std::wstring kLevels = L"Pelko IT Solutions LTD\\Arvex";
 
-// The shell's answers for one test: a lone backslash for the folders in
+// The shell's answers for one test: none (the empty text) for the folders in
 // `missing`, else a folder of its own below `root`.
 struct ShellAnswers {
     static inline std::wstring root;
@@ -53,7 +53,7 @@ struct ShellAnswers {
     static inline std::wstring profile;
     static UnicodeString folder(int csidl) {
         for (int m : missing)
-            if (m == csidl) return L"\\";
+            if (m == csidl) return UnicodeString();
         if (csidl == CSIDL_PROFILE) return profile.empty() ? root : profile;
         return root + L"shell-" + std::to_wstring(csidl) + L"\\";
     }
@@ -620,9 +620,9 @@ TEST_F(InstallRunTest, ControlCharactersOfTheCadPathNeverReachTheSettingsFile) {
     }
 }
 
-// A special folder that comes back as a lone backslash is reported as a
-// folder that cannot be made and is never turned into a folder under the
-// root of the current drive.
+// A special folder that the shell cannot supply is reported as a folder that
+// cannot be made, named below a lone backslash, and is never turned into a
+// folder under the root of the current drive.
 TEST_F(InstallRunTest, ALoneBackslashIsAFolderThatCannotBeMade) {
     ASSERT_FALSE(exists(L"\\" + kLevels)) << "left over from elsewhere";
     const std::wstring withErrors = L"summary: " + expectedMessage(msgInstalledWithErrors, false);
@@ -731,8 +731,8 @@ TEST_F(InstallRunTest, ADeniedWriteInAGuardedFolderWithAdministratorRightsNamesS
     }
 }
 
-UnicodeString profileOfMe(int csidl) { return csidl == CSIDL_PROFILE ? L"C:\\Users\\me\\" : L"\\"; }
-UnicodeString noProfile(int) { return L"\\"; }
+UnicodeString profileOfMe(int csidl) { return csidl == CSIDL_PROFILE ? L"C:\\Users\\me\\" : L""; }
+UnicodeString noProfile(int) { return UnicodeString(); }
 
 // Which shell folders are taken as the system gave them: all users' always;
 // a user's only inside that user's profile, by whole levels in any letter

@@ -63,7 +63,7 @@ private:
 
 std::wstring probeExe() { return buildDir() + L"\\fixtures\\probeChild.exe"; }
 
-TEST(ProcessList, OwnProcessIsListedInDeviceForm) {
+TEST(ProcessSnapshot, OwnProcessIsListedInDeviceForm) {
     TProcInfo info;
     EXPECT_EQ(info.getOwnProcessId(), GetCurrentProcessId());
     std::wstring own = info.getProcessImageName(info.getOwnProcessId());
@@ -79,7 +79,7 @@ TEST(ProcessList, OwnProcessIsListedInDeviceForm) {
     EXPECT_EQ(countOf(ownOnly, own), 1u);
 }
 
-TEST(ProcessList, EntriesAreAppendedToWhatTheListHolds) {
+TEST(ProcessSnapshot, EntriesAreAppendedToWhatTheListHolds) {
     TProcInfo info;
     std::vector<std::wstring> list = {L"kept one", L"kept two"};
     ASSERT_TRUE(info.getProcessList(list));
@@ -88,7 +88,7 @@ TEST(ProcessList, EntriesAreAppendedToWhatTheListHolds) {
     EXPECT_EQ(list[1], L"kept two");
 }
 
-TEST(ProcessList, TwoCopiesOfOneProgramGiveTwoEqualEntries) {
+TEST(ProcessSnapshot, TwoCopiesOfOneProgramGiveTwoEqualEntries) {
     std::wstring dir = freshTempDir(L"twins");
     std::wstring exe = dir + L"TwIn Probe.exe";
     ASSERT_TRUE(CopyFileW(probeExe().c_str(), exe.c_str(), FALSE));
@@ -107,7 +107,7 @@ TEST(ProcessList, TwoCopiesOfOneProgramGiveTwoEqualEntries) {
     removeTree(dir);
 }
 
-TEST(ProcessList, PathLongerThanTheBufferIsLeftOut) {
+TEST(ProcessSnapshot, PathLongerThanTheBufferIsLeftOut) {
     std::wstring dir = freshTempDir(L"long");
     std::wstring deep = dir;
     // The device form is about 20 units longer than the drive-letter form; a
@@ -134,7 +134,7 @@ TEST(ProcessList, PathLongerThanTheBufferIsLeftOut) {
     removeTree(dir);
 }
 
-TEST(ProcessList, EndedProcessHasNoImageName) {
+TEST(ProcessSnapshot, EndedProcessHasNoImageName) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -162,12 +162,12 @@ HANDLE WINAPI emptySnapshot(DWORD, DWORD) {
     return handedOut;
 }
 
-class RefusedSnapshots : public ::testing::Test {
+class ProcessSnapshotRefused : public ::testing::Test {
 protected:
     PlayedSeam<ProcessSnapshotApi> seam_{processSnapshotApi};
 };
 
-TEST_F(RefusedSnapshots, NoSnapshotOrNoFirstEntryAppendsNothing) {
+TEST_F(ProcessSnapshotRefused, NoSnapshotOrNoFirstEntryAppendsNothing) {
     for (auto fn : {refusedSnapshot, emptySnapshot}) {
         processSnapshotApi.snapshot = fn;
         handedOut = nullptr;

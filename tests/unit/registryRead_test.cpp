@@ -11,7 +11,7 @@
 namespace {
 
 // A scratch tree below HKCU\Software\ArvexTest, removed again.
-class ScratchKeys : public ::testing::Test {
+class RegistryRead : public ::testing::Test {
 protected:
     void SetUp() override { base_ = L"Software\\ArvexTest\\helper-" + std::to_wstring(GetCurrentProcessId()); }
     void TearDown() override {
@@ -34,7 +34,7 @@ protected:
     std::wstring base_;
 };
 
-TEST_F(ScratchKeys, DefaultValueAsText) {
+TEST_F(RegistryRead, DefaultValueAsText) {
     const wchar_t zeroInside[] = L"abc\0def";
     const wchar_t unterminated[] = {L'a', L'b', L'c'};
     std::wstring named = key(L"onlyNamed");
@@ -70,7 +70,7 @@ TEST_F(ScratchKeys, DefaultValueAsText) {
         EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, row.keyPath), row.expected) << row.name;
 }
 
-TEST_F(ScratchKeys, NonStringDefaultValueRaisesAndClosesTheKey) {
+TEST_F(RegistryRead, NonStringDefaultValueRaisesAndClosesTheKey) {
     DWORD number = 7;
     const BYTE bytes[] = {1, 2, 3};
     const wchar_t multi[] = L"a\0b\0";

@@ -57,7 +57,7 @@ void countPause(DWORD) {
 
 bool (*const savedFlush)(HANDLE, const std::wstring&) = replaceFlush;
 
-class ReplaceTest : public ::testing::Test {
+class ReplaceFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         fillStringResFor(0x0409);
@@ -111,7 +111,7 @@ InstallFolders foldersBelow(const std::wstring& root) {
 // Every rename of the replacement in turn fails: whatever had been moved is
 // moved back, the read-only file is read-only again, each put-back file is
 // logged, and no new or backup file stays.
-TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
+TEST_F(ReplaceFiles, AFailedRenameAtAnyStepPutsEveryFileBack) {
     // Renames of a good run: a aside, a in, b aside, b in, c in.
     for (int step = 1; step <= 5; ++step) {
         SCOPED_TRACE(step);
@@ -146,7 +146,7 @@ TEST_F(ReplaceTest, AFailedRenameAtAnyStepPutsEveryFileBack) {
 
 // A good replacement: the new bytes in place, the read-only earlier file
 // replaced by a writable new one, no backup left.
-TEST_F(ReplaceTest, AGoodReplacementLeavesOnlyTheNewFiles) {
+TEST_F(ReplaceFiles, AGoodReplacementLeavesOnlyTheNewFiles) {
     TFileReplacement r(reporter);
     prepare(r);
     EXPECT_TRUE(r.replaceAll());
@@ -166,7 +166,7 @@ bool recordingFlush(HANDLE, const std::wstring& path) {
     return true;
 }
 
-TEST_F(ReplaceTest, OnlyNewFilesThatReplaceEarlierOnesAreFlushedBeforeTheRenames) {
+TEST_F(ReplaceFiles, OnlyNewFilesThatReplaceEarlierOnesAreFlushedBeforeTheRenames) {
     flushed.clear();
     replaceFlush = recordingFlush;
     TFileReplacement r(reporter);
@@ -192,7 +192,7 @@ BOOL WINAPI recordingMove(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
     return moveOpenFile(file, from, to, flags);
 }
 
-TEST_F(ReplaceTest, EachNewFileIsHeldFromItsFlushAndMovedInThroughItsHandle) {
+TEST_F(ReplaceFiles, EachNewFileIsHeldFromItsFlushAndMovedInThroughItsHandle) {
     const auto realRename = renameByHandleApi;
     for (const bool throughHandle : {true, false}) {
         SCOPED_TRACE(throughHandle);
@@ -240,7 +240,7 @@ const RestartManagerApi fakeRestartManager = {
     }),
 };
 
-TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
+TEST_F(ReplaceFiles, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
     RM_PROCESS_INFO holder{};
     wcscpy(holder.strAppName, L"progeCAD");
     fakeList = &holder;
@@ -274,7 +274,7 @@ TEST_F(ReplaceTest, AFileInUseIsNamedWithItsProgramAndNothingIsReplaced) {
 
 // A target held for a moment, as a virus scanner holds a file: the
 // replacement waits and succeeds, with nothing to report.
-TEST_F(ReplaceTest, AFileHeldForAMomentIsWaitedFor) {
+TEST_F(ReplaceFiles, AFileHeldForAMomentIsWaitedFor) {
     TFileReplacement r(reporter);
     prepare(r);
     replaceMoveFile = moveOpenFile;
@@ -304,7 +304,7 @@ struct Asking : Recorder {
     }
 };
 
-TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
+TEST_F(ReplaceFiles, AFileThatStaysInUseIsPutToTheUser) {
     const struct Row {
         const char* what;
         std::vector<bool> answers;
@@ -353,7 +353,7 @@ TEST_F(ReplaceTest, AFileThatStaysInUseIsPutToTheUser) {
 // kept under a dated name, logged; when the run rolls back, the earlier
 // database is in place again and the copy goes, logged too. One with the
 // shipped bytes is replaced without a copy.
-TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
+TEST_F(ReplaceFiles, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
     const std::wstring db = root + L"TolvaDllDB.sqlite";
     struct Row {
         const char* what;
@@ -409,7 +409,7 @@ TEST_F(ReplaceTest, AnEarlierDatabaseThatDiffersIsKeptUnderADatedName) {
     }
 }
 
-TEST(DatedCopyName, TakenNamesGetANumber) {
+TEST(ReplaceFilesDatedCopyName, TakenNamesGetANumber) {
     const std::wstring root = freshTempDir(L"install-dated");
     SYSTEMTIME t{};
     t.wYear = 2026, t.wMonth = 12, t.wDay = 6, t.wHour = 9, t.wMinute = 5, t.wSecond = 7;
@@ -425,7 +425,7 @@ TEST(DatedCopyName, TakenNamesGetANumber) {
 // Folders planted under the side names (the fixed one of an earlier release,
 // and the very name drawn for this file) do not stop it: another name is
 // drawn, and the planted folders are left alone.
-TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
+TEST_F(ReplaceFiles, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
     const std::wstring ini = root + L"arvex.ini";
     writeFileBytes(ini, "earlier settings");
     failAt = 1;
@@ -453,28 +453,54 @@ TEST_F(ReplaceTest, ASettingsFileThatCannotBeReplacedStaysAsItWas) {
 // when it replaces an earlier one, whose bytes the target then still holds.
 std::vector<std::string> settingsFlushed;  // the target's bytes at each flush
 std::wstring settingsTarget;
-BOOL WINAPI recordingTextFlush(HANDLE) {
+bool recordingTextFlush(HANDLE, const std::wstring&) {
     settingsFlushed.push_back(exists(settingsTarget) ? readFileBytes(settingsTarget) : "(none)");
-    return TRUE;
+    return true;
 }
 
-TEST_F(ReplaceTest, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
+TEST_F(ReplaceFiles, OnlyASettingsFileThatReplacesAnEarlierOneIsFlushed) {
     settingsTarget = root + L"arvex.ini";
     settingsFlushed.clear();
-    textFileFlush = recordingTextFlush;
+    replaceFlush = recordingTextFlush;
     DWORD error = 0;
     EXPECT_TRUE(replaceFileWith(settingsTarget, "first", error));
     EXPECT_TRUE(settingsFlushed.empty());
     EXPECT_TRUE(replaceFileWith(settingsTarget, "second", error));
-    textFileFlush = FlushFileBuffers;
+    replaceFlush = savedFlush;
     EXPECT_EQ(settingsFlushed, std::vector<std::string>{"first"});
     EXPECT_EQ(readFileBytes(settingsTarget), "second");
+}
+
+// The uninstall record, which the profile functions write by name, takes the
+// same way: flushed through the same seam only over an earlier record, which
+// the target then still holds; a record whose rename fails is shown and
+// counted, the earlier one stays and no new file is left.
+TEST_F(ReplaceFiles, AnUninstallRecordIsFlushedAndMovedInAsTheSettingsFilesAre) {
+    settingsTarget = root + L"unInstall.ini";
+    settingsFlushed.clear();
+    replaceFlush = recordingTextFlush;
+    wchar_t value[MAX_PATH] = {};
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"first\\", L"", L""), 0);
+    EXPECT_TRUE(settingsFlushed.empty());
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"second\\", L"", L""), 0);
+    ASSERT_EQ(settingsFlushed.size(), 1u);
+    EXPECT_NE(settingsFlushed[0].find("first\\"), std::string::npos) << settingsFlushed[0];
+    GetPrivateProfileStringW(L"defaults", L"documentsPath", L"", value, MAX_PATH, settingsTarget.c_str());
+    EXPECT_EQ(std::wstring(value), root + L"second\\");
+    EXPECT_TRUE(reporter.events.empty());
+
+    const std::string earlier = readFileBytes(settingsTarget);
+    failAt = 1;
+    EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"third\\", L"", L""), 1);
+    EXPECT_EQ(failedTo, settingsTarget);
+    EXPECT_EQ(reporter.events, std::vector<std::wstring>{L"error: In " + settingsTarget + L" kann nicht geschrieben werden"});
+    EXPECT_EQ(snapshotTree(root), (TreeSnapshot{{L"unInstall.ini", earlier}}));
 }
 
 // A path that the ANSI code page cannot hold and that has no short name is
 // never written as a look-alike: the file is logged, shown, counted and left
 // as it was.
-TEST_F(ReplaceTest, APathWithoutAnAnsiFormIsNeverWritten) {
+TEST_F(ReplaceFiles, APathWithoutAnAnsiFormIsNeverWritten) {
     shortPathName = winapi([](LPCWSTR, LPWSTR, DWORD) -> DWORD { return 0; });
     const std::wstring documents = root + L"docs\\";
     makeFolder(documents);
@@ -493,7 +519,7 @@ TEST_F(ReplaceTest, APathWithoutAnAnsiFormIsNeverWritten) {
 
 // The uninstall record that cannot be written is shown through the reporter
 // and counted; an earlier record stays as it was.
-TEST_F(ReplaceTest, AnUninstallRecordThatCannotBeWrittenIsCounted) {
+TEST_F(ReplaceFiles, AnUninstallRecordThatCannotBeWrittenIsCounted) {
     makeFolder(root + L"unInstall.ini");
     EXPECT_EQ(writeUninstallRecord(reporter, root, root + L"docs\\", root + L"menu\\", root + L"Arvex.lnk"), 1);
     ASSERT_FALSE(reporter.events.empty());
@@ -515,7 +541,7 @@ TEST_F(ReplaceTest, AnUninstallRecordThatCannotBeWrittenIsCounted) {
 // The whole run over an earlier installation, one of whose files another
 // handle holds: the run ends rolled back, the earlier installation is as it
 // was byte for byte, and the folders the run made are gone again.
-TEST_F(ReplaceTest, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
+TEST_F(ReplaceFiles, ARunOverAnEarlierInstallationRollsBackWhenAFileIsHeld) {
     replaceMoveFile = moveOpenFile;
     InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
@@ -563,7 +589,7 @@ void trySwaps(const InstallFolders& f) {
     }
 }
 
-TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
+TEST_F(ReplaceFiles, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
     InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     makeFolder(f.installDir + L"support");
@@ -590,7 +616,7 @@ TEST_F(ReplaceTest, ALevelSwappedBetweenTheCheckAndTheFirstWriteLeadsNowhere) {
 // A level that the run meant to make, made by someone else between the check
 // and the making, with rights that let others change it: with administrator
 // rights the run refuses it before its first file, as a level that was there.
-TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
+TEST_F(ReplaceFiles, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
     InstallFolders f = foldersBelow(root);
     makeFolder(root + L"desktop");
     makeFolder(root + L"programs");
@@ -634,7 +660,7 @@ TEST_F(ReplaceTest, ALevelMadeByAnotherUserBeforeTheRunMakesItIsJudged) {
 // at the moment each of them is made, the level above it (there before, or
 // made just now) can be neither renamed away nor replaced, so no link can
 // take its place; the run installs.
-TEST_F(ReplaceTest, EachLevelIsMadeOnlyUnderItsHeldParent) {
+TEST_F(ReplaceFiles, EachLevelIsMadeOnlyUnderItsHeldParent) {
     InstallFolders f = foldersBelow(root);
     f.allUsers = true;
     makeFolder(root + L"desktop");

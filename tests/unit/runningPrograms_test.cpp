@@ -26,7 +26,7 @@ struct MatchRow {
     int expected;  // index of the named entry, -1 for none
 };
 
-TEST(GuardMatching, Table) {
+TEST(RunningProgramsMatching, Table) {
     const std::wstring own = L"\\Device\\HarddiskVolume2\\setup\\arvexInst.exe";
     const MatchRow rows[] = {
         {"nothing watched", {kDir + L"explorer.exe", own}, own, -1},
@@ -60,7 +60,7 @@ TEST(GuardMatching, Table) {
     }
 }
 
-TEST(GuardMatching, FileNamePart) {
+TEST(RunningProgramsMatching, FileNamePart) {
     struct Row {
         const wchar_t *path, *name;
     };
@@ -114,7 +114,7 @@ private:
 
 // A watched program that really runs is found in the real snapshot, named by
 // its device path.
-TEST(GuardMatching, RunningIcadIsFoundInTheSnapshot) {
+TEST(RunningProgramsMatching, RunningIcadIsFoundInTheSnapshot) {
     RunningIcad icad;
     ASSERT_NE(icad.pid(), 0u);
     OwnProcessesOnly scope({icad.pid()});
@@ -153,7 +153,7 @@ std::wstring windowText(HWND w) {
 
 // The whole guard against a running "icad.exe": one error box with messages
 // 30 and 31 around the device path, then false.
-TEST(Guard, RunningIcadRefusesWithItsDevicePath) {
+TEST(RunningPrograms, RunningIcadRefusesWithItsDevicePath) {
     fillStringResFor(0x0409);
     RunningIcad icad;
     ASSERT_NE(icad.pid(), 0u);
@@ -217,7 +217,7 @@ HANDLE WINAPI refusedSnapshot(DWORD, DWORD) { return INVALID_HANDLE_VALUE; }
 
 // Either way the guard lets the start go on without a box (a box would hold
 // the test until its time-out) and writes no trace line.
-TEST(Guard, NothingWatchedRunningOrNoSnapshotLetsTheStartGoOn) {
+TEST(RunningPrograms, NothingWatchedRunningOrNoSnapshotLetsTheStartGoOn) {
     TraceCapture trace;
     OwnProcessesOnly scope;
     EXPECT_TRUE(checkRunningPrograms());

@@ -332,7 +332,7 @@ TEST_F(LinkedLevels, ALogInALinkedFolderIsNotWritten) {
 // other users may make must not be links, and "Logs" gets its own rights,
 // protected from what the folders above hand down, each time.
 std::wstring appDataFolder;
-UnicodeString testSpecialFolder(int csidl) { return csidl == CSIDL_COMMON_APPDATA ? appDataFolder : L"\\"; }
+UnicodeString testSpecialFolder(int csidl) { return csidl == CSIDL_COMMON_APPDATA ? appDataFolder : L""; }
 std::vector<std::pair<std::wstring, std::wstring>> rightsAsked;
 bool recordRights(const UnicodeString& path, const wchar_t* sddl) {
     rightsAsked.emplace_back(path, sddl);

@@ -16,7 +16,7 @@ bool isFolder(const std::wstring& path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(SpecialFolders, EveryFolderTheProgramAsksForEndsInOneBackslash) {
+TEST(ShellFolders, EveryFolderTheProgramAsksForEndsInOneBackslash) {
     const int ids[] = {CSIDL_DESKTOP,           CSIDL_PROGRAMS,      CSIDL_PERSONAL,        CSIDL_COMMON_PROGRAMS,
                        CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PROGRAM_FILES, CSIDL_COMMON_DOCUMENTS};
     for (int id : ids) {
@@ -64,7 +64,7 @@ private:
     wchar_t saved_[1024] = {};
 };
 
-TEST(SpecialFolders, TrailingBackslashIsAddedOnlyWhenMissing) {
+TEST(ShellFolders, TrailingBackslashIsAddedOnlyWhenMissing) {
     std::wstring plain = freshTempDir(L"music");
     plain.pop_back();
     struct Row {
@@ -78,14 +78,21 @@ TEST(SpecialFolders, TrailingBackslashIsAddedOnlyWhenMissing) {
     removeTree(plain);
 }
 
-TEST(SpecialFolders, AFolderTheShellCannotSupplyGivesALoneBackslash) {
+TEST(ShellFolders, AFolderTheShellCannotSupplyGivesALoneBackslash) {
     EXPECT_EQ(getSpecialFolderPath(0x00FF), L"\\");
+}
+
+// The layers above get the folder as it is, or no text at all.
+TEST(ShellFolders, ForTheLayersAboveAFolderTheShellCannotSupplyIsNoText) {
+    EXPECT_EQ(shellFolderPath(0x00FF), L"");
+    for (int csidl : {CSIDL_PERSONAL, CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
+        EXPECT_EQ(shellFolderPath(csidl), getSpecialFolderPath(csidl)) << csidl;
 }
 
 // COM is initialised and uninitialised around each query, balanced by its own
 // success: an already initialised apartment (S_FALSE) is left as it was, and
 // so is one of the other model (RPC_E_CHANGED_MODE, which must not be undone).
-TEST(SpecialFolders, LeavesTheThreadsComStateAsItWas) {
+TEST(ShellFolders, LeavesTheThreadsComStateAsItWas) {
     struct Outcome {
         HRESULT uninitialisedAfter = E_FAIL, staAfter = E_FAIL, mtaAfter = E_FAIL;
     } out;

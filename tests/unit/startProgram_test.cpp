@@ -76,7 +76,7 @@ private:
     wchar_t saved_[MAX_PATH] = {};
 };
 
-TEST(Launcher, ShowModeOneShowsEveryOtherHides) {
+TEST(StartProgram, ShowModeOneShowsEveryOtherHides) {
     struct Row {
         int mode;
         int show;
@@ -93,7 +93,7 @@ TEST(Launcher, ShowModeOneShowsEveryOtherHides) {
     }
 }
 
-TEST(Launcher, CommandLineReachesTheChildUnchanged) {
+TEST(StartProgram, CommandLineReachesTheChildUnchanged) {
     const std::wstring rows[] = {L"alpha \"b c\" d", L"  leading blanks", L"x"};
     int i = 0;
     for (const auto& cmdLine : rows) {
@@ -105,7 +105,7 @@ TEST(Launcher, CommandLineReachesTheChildUnchanged) {
     }
 }
 
-TEST(Launcher, EmptyCommandLine) {
+TEST(StartProgram, EmptyCommandLine) {
     ProbeRun run(L"cmdempty");
     ASSERT_EQ(createProcess(probeExe(), L"", L"", 1, false), 0);
     std::wstring seen = run.waitForRecord()[L"cmdline"];
@@ -115,7 +115,7 @@ TEST(Launcher, EmptyCommandLine) {
     EXPECT_TRUE(seen.empty() || seen == L"\"" + probeExe() + L"\"") << narrow(seen);
 }
 
-TEST(Launcher, WorkingFolders) {
+TEST(StartProgram, WorkingFolders) {
     ProbeRun run(L"wd");
     std::wstring other = run.dir() + L"other";
     ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
@@ -137,7 +137,7 @@ TEST(Launcher, WorkingFolders) {
 // A program in the root of a drive starts in that root, even when the
 // caller's current folder is elsewhere on the same drive ("C:" alone would
 // have meant C:\windows here).
-TEST(Launcher, ProgramInADriveRootStartsInTheRoot) {
+TEST(StartProgram, ProgramInADriveRootStartsInTheRoot) {
     std::wstring exe = L"C:\\arvex-probe-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
     ASSERT_TRUE(CopyFileW(probeExe().c_str(), exe.c_str(), FALSE));
     for (const wchar_t* callerFolder : {L"C:\\windows", L"Z:\\"}) {
@@ -150,7 +150,7 @@ TEST(Launcher, ProgramInADriveRootStartsInTheRoot) {
 
 // A bare program name has no folder part: it is looked for, and started, in
 // the caller's current folder.
-TEST(Launcher, BareProgramNameStartsInTheCallersFolder) {
+TEST(StartProgram, BareProgramNameStartsInTheCallersFolder) {
     ProbeRun run(L"bare");
     ASSERT_TRUE(CopyFileW(probeExe().c_str(), (run.dir() + L"probe.exe").c_str(), FALSE));
     CurrentFolder cwd(run.dir());
@@ -158,7 +158,7 @@ TEST(Launcher, BareProgramNameStartsInTheCallersFolder) {
     EXPECT_EQ(childFolder(run, L"probe.exe", L""), expected);
 }
 
-TEST(Launcher, DefaultWorkingFolderTable) {
+TEST(StartProgram, DefaultWorkingFolderTable) {
     struct Row {
         const wchar_t *app, *folder;
     };
@@ -175,7 +175,7 @@ TEST(Launcher, DefaultWorkingFolderTable) {
         EXPECT_EQ(defaultWorkingFolder(row.app), row.folder) << narrow(row.app);
 }
 
-TEST(Launcher, TracesAroundASuccessfulStart) {
+TEST(StartProgram, TracesAroundASuccessfulStart) {
     ProbeRun run(L"trace");
     TraceCapture trace;
     ASSERT_EQ(createProcess(probeExe(), L"a b", L"", 0, false), 0);
@@ -188,7 +188,7 @@ TEST(Launcher, TracesAroundASuccessfulStart) {
     EXPECT_EQ(trace.get(), expected) << narrow(trace.joined());
 }
 
-TEST(Launcher, MissingProgramTracesThePlatformsError) {
+TEST(StartProgram, MissingProgramTracesThePlatformsError) {
     ProbeRun run(L"missing");
     std::wstring exe = run.dir() + L"nothere.exe";
     TraceCapture trace;
@@ -202,7 +202,7 @@ TEST(Launcher, MissingProgramTracesThePlatformsError) {
     EXPECT_FALSE(platformText(ERROR_FILE_NOT_FOUND).empty());
 }
 
-TEST(Launcher, WaitReturnsOnlyAfterTheProgramHasEnded) {
+TEST(StartProgram, WaitReturnsOnlyAfterTheProgramHasEnded) {
     ProbeRun run(L"wait");
     int handlesBefore = ownHandleCount();
     ASSERT_GT(handlesBefore, 0);

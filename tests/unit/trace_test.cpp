@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(FormatUnsigned, ValueTakenAsUnsigned32Bit) {
+TEST(TraceFormatUnsigned, ValueTakenAsUnsigned32Bit) {
     struct Row {
         int value;
         const wchar_t* text;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "testSupport.h"
 #include "vcl/Classes.hpp"
@@ -117,7 +118,7 @@ TEST(LibraryErrors, ReachTheProgramsCatchesWithTheLibrarysText) {
         const char* what;
         std::function<void()> fault;
     } rows[] = {
-        {"vector::_M_range_check: __n (which is 3) >= this->size() (which is 0)", [] { TStringList().Strings(3); }},
+        {"vector::_M_range_check: __n (which is 3) >= this->size() (which is 0)", [] { (void)std::vector<UnicodeString>().at(3); }},
         {"basic_string::_M_create", [] { UnicodeString().reserve(UnicodeString().max_size() + 1); }},
         {"basic_string::substr: __pos (which is 5) > this->size() (which is 2)",
          [] { (void)UnicodeString(L"ab").substr(5); }},
@@ -189,25 +190,6 @@ TEST(SysUtils, FixedFormatRoundsToPrecisionThenShowsTwoDecimals) {
     EXPECT_EQ(FloatToStrF(19.996, ffFixed, 3, 2), expect("20.00"));
     // Below one: the scale is a larger power of ten than the precision.
     EXPECT_EQ(FloatToStrF(0.012345, ffFixed, 3, 4), expect("0.0123"));
-}
-
-TEST(StringList, SavesAnsiLinesWithCrLfAndReplacesTheFile) {
-    std::wstring dir = freshTempDir(L"strings");
-    std::wstring file = dir + L"arvex.ini";
-    ASSERT_TRUE(writeFileBytes(file, "old content that is longer than the new one\r\n"));
-    TStringList list;
-    list.Add(L"[PREFERENCES]");
-    list.Add(L"CAD_APP=C:\\M\u00fcller\\icad.exe");
-    list.SaveToFile(file);
-    EXPECT_EQ(readFileBytes(file), "[PREFERENCES]\r\nCAD_APP=C:\\M\xfcller\\icad.exe\r\n");
-    try {
-        list.SaveToFile(dir + L"missing\\arvex.ini");
-        FAIL() << "no error for a file in a missing folder";
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message.rfind(L"Datei \"" + dir + L"missing\\arvex.ini\" kann nicht erstellt werden. ", 0), 0u)
-            << narrow(e.Message);
-    }
-    removeTree(dir);
 }
 
 }  // namespace

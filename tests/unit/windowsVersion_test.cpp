@@ -22,7 +22,7 @@ const VersionRow kRows[] = {
     {0, 5, 1, 0, 0},        {4, 6, 1, 0, 0},
 };
 
-TEST(VersionClassification, Table) {
+TEST(WindowsVersionClassification, Table) {
     for (const auto& r : kRows)
         EXPECT_EQ(classifyWindowsVersion(r.platform, r.major, r.minor, r.build), r.code)
             << "platform " << r.platform << " version " << r.major << "." << r.minor << " build "
@@ -47,7 +47,7 @@ struct Scripted {
     }
 };
 
-class VersionQuery : public ::testing::Test {
+class WindowsVersionQuery : public ::testing::Test {
 protected:
     void SetUp() override {
         Scripted::calls = 0;
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(VersionQuery, AsksTwiceWithBothRecordSizesOnNt5AndLater) {
+TEST_F(WindowsVersionQuery, AsksTwiceWithBothRecordSizesOnNt5AndLater) {
     answer(2, 6, 1);
     EXPECT_EQ(getWindowsVersionCode(), 401);
     ASSERT_EQ(Scripted::calls, 2);
@@ -71,19 +71,19 @@ TEST_F(VersionQuery, AsksTwiceWithBothRecordSizesOnNt5AndLater) {
     EXPECT_EQ(Scripted::sizes[1], 284u);
 }
 
-TEST_F(VersionQuery, AsksOnceBeforeNt5) {
+TEST_F(WindowsVersionQuery, AsksOnceBeforeNt5) {
     answer(2, 4, 0);
     EXPECT_EQ(getWindowsVersionCode(), 103);
     EXPECT_EQ(Scripted::calls, 1);
 }
 
-TEST_F(VersionQuery, FailedFirstQueryIsUnclassified) {
+TEST_F(WindowsVersionQuery, FailedFirstQueryIsUnclassified) {
     answer(2, 6, 1);
     Scripted::failFirst = true;
     EXPECT_EQ(getWindowsVersionCode(), 0);
 }
 
-TEST_F(VersionQuery, FailedSecondQueryLeavesTheRecordCleared) {
+TEST_F(WindowsVersionQuery, FailedSecondQueryLeavesTheRecordCleared) {
     answer(2, 6, 1);
     Scripted::failSecond = true;
     EXPECT_EQ(getWindowsVersionCode(), 0);
@@ -115,6 +115,6 @@ TEST(RelaunchBranch, AboveTheThresholdOrAnUnclassifiedNtSixOrLater) {
     }
 }
 
-TEST(VersionUnderWine, DefaultPrefixReportsWindows7) { EXPECT_EQ(getWindowsVersionCode(), 401); }
+TEST(WindowsVersionUnderWine, DefaultPrefixReportsWindows7) { EXPECT_EQ(getWindowsVersionCode(), 401); }
 
 }  // namespace

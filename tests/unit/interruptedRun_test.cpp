@@ -78,7 +78,7 @@ void setPendingOperations(const std::wstring& value) {
 const wchar_t* const kProductFiles[] = {L"tolva.dll", L"tolvaPrefs.dll", L"Arvex.exe", L"ArvexUninst.exe",
                                         L"support\\kerfset.shx", L"support\\arvex.lin"};
 
-TEST(InstallRepair, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
+TEST(InterruptedRun, LeftoversOfAnInterruptedRunArePutRightBeforeTheRun) {
     fillStringResFor(0x0409);
     const std::wstring root = freshTempDir(L"install-repair");
     InstallFolders f;
