@@ -48,12 +48,12 @@ bool findShellDesktop(long& hwnd, ComRef<IDispatch>& desktop) {
     ComRef<IShellWindows> windows;
     if (FAILED(CoCreateInstance(kShellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER, __uuidof(IShellWindows), windows.out())))
         return false;
-    VARIANT location;
-    VariantInit(&location);
+    // Zeroed: an empty variant (VT_EMPTY), as VariantInit makes it, without
+    // importing it.
+    VARIANT location{};
     location.vt = VT_I4;
     location.lVal = CSIDL_DESKTOP;
-    VARIANT empty;
-    VariantInit(&empty);
+    VARIANT empty{};
     return windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
                                  reinterpret_cast<IDispatch**>(desktop.out())) == S_OK;
 }
@@ -100,7 +100,6 @@ DesktopShellRights realShellRights() {
 class TextVariant {
 public:
     explicit TextVariant(const UnicodeString& text) {
-        VariantInit(&v_);
         v_.vt = VT_BSTR;
         v_.bstrVal = SysAllocString(text.c_str());
     }
@@ -110,7 +109,7 @@ public:
     const VARIANT& get() const { return v_; }
 
 private:
-    VARIANT v_;
+    VARIANT v_{};
 };
 
 // The shell's documented way for an elevated program to start an
@@ -140,8 +139,7 @@ bool shellExecuteInExplorer(const UnicodeString& file, const UnicodeString& para
 
     BSTR fileText = SysAllocString(file.c_str());
     TextVariant args(parameters), dir(folder), operation(L"open");
-    VARIANT showValue;
-    VariantInit(&showValue);
+    VARIANT showValue{};
     showValue.vt = VT_I4;
     showValue.lVal = show;
     const HRESULT result = shell->ShellExecute(fileText, args.get(), dir.get(), operation.get(), showValue);
