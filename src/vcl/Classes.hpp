@@ -1,4 +1,4 @@
-// TObject, events and TStringList.
+// TObject and events.
 #pragma once
 #include <cstddef>
 #include <new>
