@@ -161,6 +161,22 @@ void forEachLevel(const UnicodeString& path, size_t start, CallableRef<bool(cons
     }
 }
 
+// Hands `visit` each level of `folder` below `base` (every level below the
+// root when `folder` does not lie inside `base`, or without one), until it
+// returns false.
+void forEachLevelBelow(const UnicodeString& folder, const UnicodeString& base,
+                       CallableRef<bool(const UnicodeString&)> visit) {
+    UnicodeString path = folder;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    size_t start = rootLength(path);
+    if (!base.empty()) {
+        UnicodeString b = base;
+        if (b.back() != L'\\') b += L'\\';
+        if (startsWithFolder(path + L"\\", b)) start = b.size();
+    }
+    forEachLevel(path, start, visit);
+}
+
 // True when `level`, whose attributes (read without following a link) are
 // `attributes`, is a link to another place.
 bool linksElsewhere(const UnicodeString& level, DWORD attributes) {
@@ -196,17 +212,9 @@ bool copyToNewFile(HANDLE from, const UnicodeString& to, DWORD& error) {
 }
 
 UnicodeString firstLinkedLevel(const UnicodeString& folder, const UnicodeString& trustedBase) {
-    UnicodeString path = folder;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    size_t start = rootLength(path);
-    if (!trustedBase.empty()) {
-        UnicodeString base = trustedBase;
-        if (base.back() != L'\\') base += L'\\';
-        // A folder outside the base gets every level checked.
-        if (startsWithFolder(path + L"\\", base)) start = base.size();
-    }
     UnicodeString linked;
-    forEachLevel(path, start, [&](const UnicodeString& level) {
+    // A folder outside the base gets every level checked.
+    forEachLevelBelow(folder, trustedBase, [&](const UnicodeString& level) {
         const DWORD attributes = linkLevelAttributes(level.c_str());
         if (linksElsewhere(level, attributes)) linked = level;
         return attributes != INVALID_FILE_ATTRIBUTES && linked.empty();
@@ -456,16 +464,8 @@ BOOL WINAPI moveOpenFile(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags) {
 }
 
 bool THeldLevels::hold(const UnicodeString& folder, const UnicodeString& base) {
-    UnicodeString path = folder;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    size_t start = rootLength(path);
-    if (!base.empty()) {
-        UnicodeString b = base;
-        if (b.back() != L'\\') b += L'\\';
-        if (startsWithFolder(path + L"\\", b)) start = b.size();
-    }
     bool all = true;
-    forEachLevel(path, start, [&](const UnicodeString& level) {
+    forEachLevelBelow(folder, base, [&](const UnicodeString& level) {
         for (const auto& entry : held_)
             if (lstrcmpiW(entry.first.c_str(), level.c_str()) == 0) return true;
         // A handle of attribute access alone would not count: the platform
