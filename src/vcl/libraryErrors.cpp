@@ -128,3 +128,13 @@ int __gthr_win32_mutex_unlock(__gthread_mutex_t*) { return 0; }
 void __gthr_win32_mutex_destroy(__gthread_mutex_t*) {}
 }
 #endif
+
+#if ARVEX_NO_RUNTIME_RELOCATOR
+// The C runtime's start-up patches the addresses of data that a program takes
+// from a DLL without declaring it imported, through a list that ld makes
+// (runtime pseudo relocations). The program has no such data: its link stops
+// if that list is not empty (tools/exe/noPseudoRelocations.ld), so there is
+// nothing to patch, and the patching code with the helpers that find and
+// unprotect sections stays out of the exe, about 3 KB.
+extern "C" void _pei386_runtime_relocator() {}
+#endif
