@@ -549,8 +549,11 @@ void TMemo::windowCreated() {
 
 namespace {
 std::vector<TMemo*> memosUpdating;  // GUI thread only
-// Often enough to be seen going on, rarely enough to cost little.
-constexpr DWORD kShowInterval = 100;
+// Often enough to be seen going on (four times a second), rarely enough to
+// cost little: each show costs about 11 ms under Wine, where the edit control
+// draws its scroll bar on every append. A run of a fifth of a second shows
+// its lines once, with its summary.
+constexpr DWORD kShowInterval = 250;
 }  // namespace
 
 DWORD(WINAPI* memoClock)() = &GetTickCount;

@@ -274,7 +274,7 @@ public:
     // Appends one line (the text gets a CR LF after it).
     void addLine(const UnicodeString& line);
     // Between these, added lines are collected and appended together, and
-    // painted at once, when 100 ms have passed since the last time (and at
+    // painted at once, when 250 ms have passed since the last time (and at
     // the end): the caller holds the message loop, so nothing else paints
     // the pane, and a repaint per line costs about 10 ms under Wine. Those
     // appends paint the text at once and leave the frame, with its scroll
