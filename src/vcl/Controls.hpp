@@ -280,8 +280,9 @@ public:
     // appends paint the text at once and leave the frame, with its scroll
     // bars, to the end: an edit control draws both bars again on every
     // append, which under Wine's theming costs several times the text. A
-    // message box first shows whatever is collected, so no box stands over a
-    // log that lags behind.
+    // message box first takes in whatever is collected, and its own message
+    // loop draws the pane, text and frame at once, before the box shows: no
+    // box stands over a log that lags behind.
     void beginUpdate();
     void endUpdate();
     static void flushAllPending();
