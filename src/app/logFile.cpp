@@ -51,10 +51,12 @@ bool TLogFile::start(const UnicodeString& path, bool append, const UnicodeString
     // with administrator rights neither does a level that others could
     // change (and so swap for a link later).
     const UnicodeString folder = ExtractFilePath(path_);
-    if (!firstLinkedLevel(folder).empty() ||
-        (judgeRights &&
-         firstUnsafeLevel(folder, [](const UnicodeString& level) { return protectedByWindows(level); }).fault !=
-             LevelFault::none)) {
+    const auto changeableByOthers = [&folder] {
+        const TWindowsFolders windows;
+        return firstUnsafeLevel(folder, [&windows](const UnicodeString& level) { return windows.protect(level); })
+                   .fault != LevelFault::none;
+    };
+    if (!firstLinkedLevel(folder).empty() || (judgeRights && changeableByOthers())) {
         linked_ = true;
         failed_ = true;
         return false;

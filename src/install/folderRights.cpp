@@ -15,18 +15,33 @@ bool insideFolder(const UnicodeString& path, UnicodeString folder) {
     return full.size() >= folder.size() && lstrcmpiW(full.substr(0, folder.size()).c_str(), folder.c_str()) == 0;
 }
 
-bool insideProgramFiles(const UnicodeString& folder) {
-    // A 32-bit program on 64-bit Windows is told "Program Files (x86)"; the
-    // 64-bit folder is only in the environment.
+namespace {
+
+// A 32-bit program on 64-bit Windows is told "Program Files (x86)"; the
+// 64-bit folder is only in the environment.
+UnicodeString nativeProgramFiles() {
     wchar_t native[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
-    return insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILES)) ||
-           insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILESX86)) ||
-           (n > 0 && n < MAX_PATH && insideFolder(folder, UnicodeString(native, n)));
+    return n > 0 && n < MAX_PATH ? UnicodeString(native, n) : UnicodeString();
 }
 
-bool protectedByWindows(const UnicodeString& folder) {
-    return insideProgramFiles(folder) || insideFolder(folder, shellFolderPath(CSIDL_WINDOWS));
+}  // namespace
+
+bool insideProgramFiles(const UnicodeString& folder) {
+    return insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILES)) ||
+           insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILESX86)) ||
+           insideFolder(folder, nativeProgramFiles());
+}
+
+TWindowsFolders::TWindowsFolders()
+    : programFiles_(shellFolderPath(CSIDL_PROGRAM_FILES)),
+      programFilesX86_(shellFolderPath(CSIDL_PROGRAM_FILESX86)),
+      programFilesNative_(nativeProgramFiles()),
+      windows_(shellFolderPath(CSIDL_WINDOWS)) {}
+
+bool TWindowsFolders::protect(const UnicodeString& folder) const {
+    return insideFolder(folder, programFiles_) || insideFolder(folder, programFilesX86_) ||
+           insideFolder(folder, programFilesNative_) || insideFolder(folder, windows_);
 }
 
 std::wstring installFolderRights(const InstallFolders& f) {
@@ -40,5 +55,7 @@ std::wstring installFolderRights(const InstallFolders& f) {
 std::wstring lispScriptRights(bool allUsers) { return allUsers ? readOnlyForUsersFileRights : std::wstring(); }
 
 bool restartDeletionSafe(const UnicodeString& file) {
-    return onlyAdministratorsWrite(ExtractFilePath(file), [](const UnicodeString& level) { return protectedByWindows(level); });
+    const TWindowsFolders windows;
+    return onlyAdministratorsWrite(ExtractFilePath(file),
+                                   [&windows](const UnicodeString& level) { return windows.protect(level); });
 }

@@ -16,10 +16,20 @@ bool insideFolder(const UnicodeString& path, UnicodeString folder);
 // the run's folders inherit as every installed program's do.
 bool insideProgramFiles(const UnicodeString& folder);
 
-// True when `folder` (a full path) is one that Windows itself protects, or
-// lies in one: the Windows folder and the program-files folders. Only
-// administrators may change them, so their levels are not judged.
-bool protectedByWindows(const UnicodeString& folder);
+// The folders that Windows itself protects, as the shell names them when
+// this is made: the Windows folder and the program-files folders. Only
+// administrators may change them, so their levels are not judged. Made once
+// for a judgement of all the levels of a path, which then asks the shell
+// three times in all rather than for every level.
+class TWindowsFolders {
+public:
+    TWindowsFolders();
+    // True when `folder` (a full path) is one of them or lies in one.
+    bool protect(const UnicodeString& folder) const;
+
+private:
+    UnicodeString programFiles_, programFilesX86_, programFilesNative_, windows_;
+};
 
 // The SDDL text for the levels of the installation folder that a run creates:
 // empty inside the program-files folder; outside it, the all-users rights

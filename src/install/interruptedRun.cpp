@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "install/folderRights.h"
@@ -24,24 +26,43 @@ void removeLogged(const UnicodeString& path, InstallReporter& reporter) {
     }
 }
 
+// Each folder of the run listed once, when a file of it is first looked
+// at. What the repair of one file changes in a listing (its own side files)
+// is never what another file's repair looks for.
+class FolderListings {
+public:
+    const TFolderListing& of(const UnicodeString& file) {
+        const UnicodeString folder = ExtractFilePath(file);
+        for (const auto& listed : listings_)
+            if (lstrcmpiW(listed.first.c_str(), folder.c_str()) == 0) return listed.second;
+        listings_.emplace_back(folder, TFolderListing(folder));
+        return listings_.back().second;
+    }
+
+private:
+    std::deque<std::pair<UnicodeString, TFolderListing>> listings_;
+};
+
 // What a run may have left beside `target` under `ending` (".new" or
 // ".old"): the name that an earlier release used, then those of this one.
-std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t* ending) {
+std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t* ending, FolderListings& folders) {
     std::vector<UnicodeString> names;
     const UnicodeString fixed = lstrcmpW(ending, L".old") == 0 ? fixedBackupNameOf(target) : fixedFreshNameOf(target);
-    if (exists(fixed)) names.push_back(fixed);
-    for (const UnicodeString& name : sideFilesLeft(target, ending)) names.push_back(name);
+    const TFolderListing& folder = folders.of(target);
+    if (folder.has(ExtractFileName(fixed))) names.push_back(fixed);
+    for (const UnicodeString& name : sideFilesLeft(target, ending, folder)) names.push_back(name);
     return names;
 }
 
 }  // namespace
 
 void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
+    FolderListings folders;
     for (const TPayloadEntry& e : payloadEntries) {
         const bool inDocuments = e.target != TPayloadTarget::installFolder;
         if (inDocuments && f.documentsMissing) continue;
         const UnicodeString target = ChangeFileExt((inDocuments ? f.documents : f.installDir) + e.tempName, L"");
-        for (const UnicodeString& backup : leftBeside(target, L".old")) {
+        for (const UnicodeString& backup : leftBeside(target, L".old", folders)) {
             if (!exists(target)) {
                 // The run stopped between moving the earlier file aside and
                 // moving the new one in: the earlier one goes back. One that
@@ -53,7 +74,7 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
                 removeLogged(backup, reporter);
             }
         }
-        for (const UnicodeString& fresh : leftBeside(target, L".new")) removeLogged(fresh, reporter);
+        for (const UnicodeString& fresh : leftBeside(target, L".new", folders)) removeLogged(fresh, reporter);
     }
     // The text files are replaced in one rename each: only a new file can
     // be left.
@@ -63,5 +84,5 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
         textFiles.push_back(f.documents + L"arvex.lsp");
     }
     for (const UnicodeString& file : textFiles)
-        for (const UnicodeString& fresh : leftBeside(file, L".new")) removeLogged(fresh, reporter);
+        for (const UnicodeString& fresh : leftBeside(file, L".new", folders)) removeLogged(fresh, reporter);
 }

@@ -70,26 +70,39 @@ UnicodeString backupNameOf(const UnicodeString& target) { return sideNamesOf(tar
 UnicodeString fixedFreshNameOf(const UnicodeString& target) { return target + L".new"; }
 UnicodeString fixedBackupNameOf(const UnicodeString& target) { return target + L".old"; }
 
-std::vector<UnicodeString> sideFilesLeft(const UnicodeString& target, const wchar_t* ending) {
+TFolderListing::TFolderListing(const UnicodeString& folder) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((IncludeTrailingPathDelimiter(folder) + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        entries_.push_back({data.cFileName, data.dwFileAttributes});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+bool TFolderListing::has(const UnicodeString& name) const {
+    for (const Entry& entry : entries_)
+        if (lstrcmpiW(entry.name.c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+
+std::vector<UnicodeString> sideFilesLeft(const UnicodeString& target, const wchar_t* ending,
+                                         const TFolderListing& folder) {
     std::vector<UnicodeString> found;
-    const UnicodeString folder = ExtractFilePath(target);
+    const UnicodeString path = ExtractFilePath(target);
     const UnicodeString stem = ExtractFileName(target) + L".";
     const size_t endingLength = wcslen(ending);
-    WIN32_FIND_DATAW data{};
-    // The pattern also matches short names: each long name is checked.
-    HANDLE find = FindFirstFileW((target + L".*" + ending).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return found;
-    do {
-        const UnicodeString name = data.cFileName;
-        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    // Long names only: a short name never has this form.
+    for (const TFolderListing::Entry& entry : folder.entries_) {
+        const UnicodeString& name = entry.name;
+        if (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         if (name.size() != stem.size() + 8 + endingLength) continue;
         if (lstrcmpiW(name.substr(0, stem.size()).c_str(), stem.c_str()) != 0) continue;
         if (lstrcmpiW(name.substr(stem.size() + 8).c_str(), ending) != 0) continue;
         bool digits = true;
         for (size_t i = stem.size(); i < stem.size() + 8; ++i) digits = digits && isHexDigit(name[i]);
-        if (digits) found.push_back(folder + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+        if (digits) found.push_back(path + name);
+    }
     return found;
 }
 

@@ -37,10 +37,31 @@ UnicodeString fixedBackupNameOf(const UnicodeString& target);
 // new there; what had the name is avoided, never removed.
 UnicodeString freshNameForWriter(const UnicodeString& target);
 
-// The files beside `target` whose names have the form of freshNameOf
-// (`ending` ".new") or backupNameOf (".old") with any digits: what runs cut
-// short left. Folders and links are not listed.
-std::vector<UnicodeString> sideFilesLeft(const UnicodeString& target, const wchar_t* ending);
+// The names in a folder, read in one listing: the search for what runs cut
+// short left beside each file of a folder then reads that folder once, not
+// twice for every file (each read a call to the file system). Empty when
+// the folder cannot be listed.
+class TFolderListing {
+public:
+    explicit TFolderListing(const UnicodeString& folder);
+    // A file or folder of this name, whatever its case.
+    bool has(const UnicodeString& name) const;
+
+private:
+    friend std::vector<UnicodeString> sideFilesLeft(const UnicodeString&, const wchar_t*, const TFolderListing&);
+    struct Entry {
+        UnicodeString name;
+        DWORD attributes;
+    };
+    std::vector<Entry> entries_;
+};
+
+// The files beside `target` (in `folder`, the listing of its folder) whose
+// names have the form of freshNameOf (`ending` ".new") or backupNameOf
+// (".old") with any digits: what runs cut short left. Folders and links are
+// not listed.
+std::vector<UnicodeString> sideFilesLeft(const UnicodeString& target, const wchar_t* ending,
+                                         const TFolderListing& folder);
 
 // The dated copy that keeps an earlier user database beside it:
 // "<target>.YYYY-MM-DD-hhmmss.bak" in local time, with "-2", "-3" ... before

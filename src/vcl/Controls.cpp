@@ -44,6 +44,17 @@ int nextControlId() {
     return ++id;
 }
 
+// WM_SETREDRAW as Windows handles it for every window: the window is told,
+// and then the default handling, which keeps a window from drawing by taking
+// its WS_VISIBLE away (and gives it back without drawing), is made sure of.
+// Wine's edit control answers the message without passing it on: there an
+// append with "redrawing off" drew the themed scroll bar each time.
+void setRedraw(HWND hwnd, bool redraw) {
+    SendMessageW(hwnd, WM_SETREDRAW, redraw, 0);
+    const bool drawing = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (drawing != redraw) DefWindowProcW(hwnd, WM_SETREDRAW, redraw, 0);
+}
+
 }  // namespace
 
 COLORREF resolveColor(TColor color) {
@@ -549,8 +560,11 @@ void TMemo::windowCreated() {
 
 namespace {
 std::vector<TMemo*> memosUpdating;  // GUI thread only
-// Often enough to be seen going on, rarely enough to cost little.
-constexpr DWORD kShowInterval = 100;
+// Often enough to be seen going on (four times a second), rarely enough to
+// cost little: each show costs about 11 ms under Wine, where the edit control
+// draws its scroll bar on every append. A run of a fifth of a second shows
+// its lines once, with its summary.
+constexpr DWORD kShowInterval = 250;
 }  // namespace
 
 DWORD(WINAPI* memoClock)() = &GetTickCount;
@@ -587,9 +601,9 @@ void TMemo::addLine(const UnicodeString& line) {
 void TMemo::appendTextOnly(const UnicodeString& text) {
     if (!hwnd_ || text.empty()) return appendNow(text);
     if (!(GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE)) return appendNow(text);
-    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    setRedraw(hwnd_, false);
     appendNow(text);
-    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    setRedraw(hwnd_, true);
     InvalidateRect(hwnd_, nullptr, TRUE);
     frameBehind_ = true;
 }
@@ -624,8 +638,11 @@ void TMemo::endUpdate() {
 
 void TMemo::flushAllPending() {
     for (TMemo* memo : memosUpdating) {
-        memo->appendNow(memo->pending_);
+        memo->appendTextOnly(memo->pending_);
         memo->pending_.clear();
+        // Text and frame drawn together by the box's own message loop,
+        // before the box shows.
+        memo->catchUp();
     }
 }
 

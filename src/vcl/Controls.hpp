@@ -274,14 +274,15 @@ public:
     // Appends one line (the text gets a CR LF after it).
     void addLine(const UnicodeString& line);
     // Between these, added lines are collected and appended together, and
-    // painted at once, when 100 ms have passed since the last time (and at
+    // painted at once, when 250 ms have passed since the last time (and at
     // the end): the caller holds the message loop, so nothing else paints
     // the pane, and a repaint per line costs about 10 ms under Wine. Those
     // appends paint the text at once and leave the frame, with its scroll
     // bars, to the end: an edit control draws both bars again on every
     // append, which under Wine's theming costs several times the text. A
-    // message box first shows whatever is collected, so no box stands over a
-    // log that lags behind.
+    // message box first takes in whatever is collected, and its own message
+    // loop draws the pane, text and frame at once, before the box shows: no
+    // box stands over a log that lags behind.
     void beginUpdate();
     void endUpdate();
     static void flushAllPending();

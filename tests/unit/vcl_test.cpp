@@ -247,7 +247,7 @@ TEST(Memo, LinesGoToTheEndWhereverTheSelectionIs) {
 // on marks a window visible), and a shown one holds every line, painted.
 namespace memoSteps {
 DWORD now = 0;
-DWORD WINAPI clock() { return now += 100; }
+DWORD WINAPI clock() { return now += 250; }
 }  // namespace memoSteps
 
 TEST(Memo, CollectedLinesShowInAShownPaneAndLeaveAHiddenOneHidden) {

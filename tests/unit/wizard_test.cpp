@@ -220,11 +220,11 @@ TEST_F(WizardForm, ANearlyFullDriveOfTheDefaultFolderStillReachesTheOptionsPage)
 
 // ---- the log pane while the run goes on ------------------------------------
 
-// Every look at the pane's clock is 100 ms later: a slow PC, on which each
+// Every look at the pane's clock is 250 ms later: a slow PC, on which each
 // step of the run takes that long.
 namespace slowClock {
 DWORD now = 0;
-DWORD WINAPI tick() { return now += 100; }
+DWORD WINAPI tick() { return now += 250; }
 }  // namespace slowClock
 
 // Looks at the form each time the run logs a line, before its next step:
