@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <deque>
-#include <utility>
 #include <vector>
 
 #include "install/folderRights.h"
@@ -26,29 +24,12 @@ void removeLogged(const UnicodeString& path, InstallReporter& reporter) {
     }
 }
 
-// Each folder of the run listed once, when a file of it is first looked
-// at. What the repair of one file changes in a listing (its own side files)
-// is never what another file's repair looks for.
-class FolderListings {
-public:
-    const TFolderListing& of(const UnicodeString& file) {
-        const UnicodeString folder = ExtractFilePath(file);
-        for (const auto& listed : listings_)
-            if (lstrcmpiW(listed.first.c_str(), folder.c_str()) == 0) return listed.second;
-        listings_.emplace_back(folder, TFolderListing(folder));
-        return listings_.back().second;
-    }
-
-private:
-    std::deque<std::pair<UnicodeString, TFolderListing>> listings_;
-};
-
 // What a run may have left beside `target` under `ending` (".new" or
 // ".old"): the name that an earlier release used, then those of this one.
-std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t* ending, FolderListings& folders) {
+std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t* ending,
+                                      const TFolderListing& folder) {
     std::vector<UnicodeString> names;
     const UnicodeString fixed = lstrcmpW(ending, L".old") == 0 ? fixedBackupNameOf(target) : fixedFreshNameOf(target);
-    const TFolderListing& folder = folders.of(target);
     if (folder.has(ExtractFileName(fixed))) names.push_back(fixed);
     for (const UnicodeString& name : sideFilesLeft(target, ending, folder)) names.push_back(name);
     return names;
@@ -57,12 +38,22 @@ std::vector<UnicodeString> leftBeside(const UnicodeString& target, const wchar_t
 }  // namespace
 
 void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
-    FolderListings folders;
+    // Each folder of the run listed once. What the repair of one file
+    // changes in its folder (its own side files) is never what another
+    // file's repair looks for there.
+    const UnicodeString support = f.installDir + L"support\\";
+    const TFolderListing installListing(f.installDir), supportListing(support),
+        documentsListing(f.documentsMissing ? UnicodeString() : f.documents);
+    const auto folders = [&](const UnicodeString& file) -> const TFolderListing& {
+        const UnicodeString folder = ExtractFilePath(file);
+        if (lstrcmpiW(folder.c_str(), support.c_str()) == 0) return supportListing;
+        return lstrcmpiW(folder.c_str(), f.installDir.c_str()) == 0 ? installListing : documentsListing;
+    };
     for (const TPayloadEntry& e : payloadEntries) {
         const bool inDocuments = e.target != TPayloadTarget::installFolder;
         if (inDocuments && f.documentsMissing) continue;
         const UnicodeString target = ChangeFileExt((inDocuments ? f.documents : f.installDir) + e.tempName, L"");
-        for (const UnicodeString& backup : leftBeside(target, L".old", folders)) {
+        for (const UnicodeString& backup : leftBeside(target, L".old", folders(target))) {
             if (!exists(target)) {
                 // The run stopped between moving the earlier file aside and
                 // moving the new one in: the earlier one goes back. One that
@@ -74,7 +65,7 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
                 removeLogged(backup, reporter);
             }
         }
-        for (const UnicodeString& fresh : leftBeside(target, L".new", folders)) removeLogged(fresh, reporter);
+        for (const UnicodeString& fresh : leftBeside(target, L".new", folders(target))) removeLogged(fresh, reporter);
     }
     // The text files are replaced in one rename each: only a new file can
     // be left.
@@ -84,5 +75,5 @@ void repairInterruptedRun(const InstallFolders& f, InstallReporter& reporter) {
         textFiles.push_back(f.documents + L"arvex.lsp");
     }
     for (const UnicodeString& file : textFiles)
-        for (const UnicodeString& fresh : leftBeside(file, L".new", folders)) removeLogged(fresh, reporter);
+        for (const UnicodeString& fresh : leftBeside(file, L".new", folders(file))) removeLogged(fresh, reporter);
 }

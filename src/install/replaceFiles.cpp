@@ -71,6 +71,7 @@ UnicodeString fixedFreshNameOf(const UnicodeString& target) { return target + L"
 UnicodeString fixedBackupNameOf(const UnicodeString& target) { return target + L".old"; }
 
 TFolderListing::TFolderListing(const UnicodeString& folder) {
+    if (folder.empty()) return;
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW((IncludeTrailingPathDelimiter(folder) + L"*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;

@@ -40,7 +40,7 @@ UnicodeString freshNameForWriter(const UnicodeString& target);
 // The names in a folder, read in one listing: the search for what runs cut
 // short left beside each file of a folder then reads that folder once, not
 // twice for every file (each read a call to the file system). Empty when
-// the folder cannot be listed.
+// the folder cannot be listed, and for an empty path.
 class TFolderListing {
 public:
     explicit TFolderListing(const UnicodeString& folder);
