@@ -27,11 +27,7 @@ UnicodeString nativeProgramFiles() {
 
 }  // namespace
 
-bool insideProgramFiles(const UnicodeString& folder) {
-    return insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILES)) ||
-           insideFolder(folder, shellFolderPath(CSIDL_PROGRAM_FILESX86)) ||
-           insideFolder(folder, nativeProgramFiles());
-}
+bool insideProgramFiles(const UnicodeString& folder) { return TWindowsFolders().inProgramFiles(folder); }
 
 TWindowsFolders::TWindowsFolders()
     : programFiles_(shellFolderPath(CSIDL_PROGRAM_FILES)),
@@ -39,9 +35,13 @@ TWindowsFolders::TWindowsFolders()
       programFilesNative_(nativeProgramFiles()),
       windows_(shellFolderPath(CSIDL_WINDOWS)) {}
 
-bool TWindowsFolders::protect(const UnicodeString& folder) const {
+bool TWindowsFolders::inProgramFiles(const UnicodeString& folder) const {
     return insideFolder(folder, programFiles_) || insideFolder(folder, programFilesX86_) ||
-           insideFolder(folder, programFilesNative_) || insideFolder(folder, windows_);
+           insideFolder(folder, programFilesNative_);
+}
+
+bool TWindowsFolders::protect(const UnicodeString& folder) const {
+    return inProgramFiles(folder) || insideFolder(folder, windows_);
 }
 
 std::wstring installFolderRights(const InstallFolders& f) {

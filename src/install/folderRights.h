@@ -26,6 +26,8 @@ public:
     TWindowsFolders();
     // True when `folder` (a full path) is one of them or lies in one.
     bool protect(const UnicodeString& folder) const;
+    // The same for the program-files folders alone (insideProgramFiles).
+    bool inProgramFiles(const UnicodeString& folder) const;
 
 private:
     UnicodeString programFiles_, programFilesX86_, programFilesNative_, windows_;
