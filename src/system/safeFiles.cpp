@@ -15,6 +15,9 @@
 
 DWORD(WINAPI* linkLevelAttributes)(LPCWSTR path) = GetFileAttributesW;
 
+BOOL(WINAPI* fileInfoByHandleApi)(HANDLE file, int infoClass, LPVOID info, DWORD size) =
+    exportAs<BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD)>(kernel32Export("GetFileInformationByHandleEx"));
+
 bool namesAnotherPlace(DWORD reparseTag) { return reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag); }
 
 namespace {
@@ -26,13 +29,39 @@ struct AttributeTagInfo {
 };
 constexpr int kFileAttributeTagInfo = 9;
 
+// FILE_STANDARD_INFO (its link count), which XP's headers lack too.
+struct StandardInfo {
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    DWORD numberOfLinks;
+    BOOLEAN deletePending;
+    BOOLEAN directory;
+};
+constexpr int kFileStandardInfo = 1;
+static_assert(sizeof(StandardInfo) == 24, "FILE_STANDARD_INFO is 24 bytes");
+
+// One class of information about an open file; false where the platform
+// has no such query (XP) or the file system does not answer it.
+template <typename Info>
+bool fileInfoOf(HANDLE file, int infoClass, Info& info) {
+    return fileInfoByHandleApi && fileInfoByHandleApi(file, infoClass, &info, sizeof info);
+}
+
 // The reparse tag of an open file; 0 where the platform cannot tell (XP).
 DWORD reparseTagOf(HANDLE file) {
-    using InfoByHandle = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    static const auto query = exportAs<InfoByHandle>(kernel32Export("GetFileInformationByHandleEx"));
     AttributeTagInfo info{};
-    if (!query || !query(file, kFileAttributeTagInfo, &info, sizeof info)) return 0;
-    return info.reparseTag;
+    return fileInfoOf(file, kFileAttributeTagInfo, info) ? info.reparseTag : 0;
+}
+
+// Whether an open file or folder is a link to another place, where the
+// platform answers from the file alone: GetFileInformationByHandle asks the
+// volume for its serial number as well, which under Wine is a round trip to
+// the volume's driver (about 0.6 ms, and a run asks some forty times).
+bool linkByTag(HANDLE file, bool& link) {
+    AttributeTagInfo info{};
+    if (!fileInfoOf(file, kFileAttributeTagInfo, info)) return false;
+    link = (info.fileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(info.reparseTag);
+    return true;
 }
 
 // The reparse tag of a folder level by its name; 0 where it cannot be read.
@@ -47,6 +76,10 @@ DWORD reparseTagOf(const UnicodeString& path) {
 }  // namespace
 
 bool isPlainSingleLinkFile(HANDLE file) {
+    StandardInfo standard{};
+    bool link = true;
+    if (fileInfoOf(file, kFileStandardInfo, standard) && linkByTag(file, link))
+        return standard.numberOfLinks == 1 && !link;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks != 1) return false;
     return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !namesAnotherPlace(reparseTagOf(file));
@@ -236,6 +269,8 @@ UniqueFileHandle openLevel(const UnicodeString& path) {
 }
 
 bool isLink(HANDLE level) {
+    bool link = true;
+    if (linkByTag(level, link)) return link;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(level, &info)) return true;
     return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level));

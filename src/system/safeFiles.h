@@ -145,6 +145,11 @@ BOOL WINAPI moveOpenFile(HANDLE file, LPCWSTR from, LPCWSTR to, DWORD flags);
 // rename would be refused.
 DWORD sharingForMoveOpenFile();
 
+// GetFileInformationByHandleEx, looked up at run time: null on XP, and where
+// tests set it so. Where it is, the checks of open files and folder levels
+// (isPlainSingleLinkFile, the link check of a held or judged level) use it.
+extern BOOL(WINAPI* fileInfoByHandleApi)(HANDLE file, int infoClass, LPVOID info, DWORD size);
+
 // SetFileInformationByHandle, looked up at run time: null on XP, and where
 // tests set it so.
 extern BOOL(WINAPI* renameByHandleApi)(HANDLE file, int infoClass, LPVOID info, DWORD size);

@@ -124,6 +124,32 @@ TEST_F(PlantedNames, AFreshFileTakesTheNameAndNeverTheLinkedFile) {
     EXPECT_TRUE(plain);
 }
 
+// Where Windows answers a file's link count and reparse tag by handle
+// (Vista on) the checks ask that; on XP they ask GetFileInformationByHandle.
+// Either way a second name is refused and a plain file or folder passes.
+TEST_F(PlantedNames, TheChecksOfOpenFilesHoldWithAndWithoutTheQueryByHandle) {
+    ASSERT_NE(fileInfoByHandleApi, nullptr);
+    const std::wstring planted = plant(L"arvex.lsp");
+    const std::wstring plain = dir_ + L"plain.txt";
+    ASSERT_TRUE(writeFileBytes(plain, "plain"));
+    const std::wstring level = dir_ + L"a\\b";
+    ASSERT_TRUE(CreateDirectoryW((dir_ + L"a").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(level.c_str(), nullptr));
+    for (const bool byHandle : {true, false}) {
+        SCOPED_TRACE(byHandle);
+        PlayedSeam<decltype(fileInfoByHandleApi)> api(fileInfoByHandleApi, byHandle ? fileInfoByHandleApi : nullptr);
+        UniqueFileHandle refused(openPlainFile(planted, GENERIC_READ, FILE_SHARE_READ));
+        EXPECT_FALSE(refused);
+        EXPECT_EQ(GetLastError(), kErrorPlantedLink);
+        UniqueFileHandle opened(openPlainFile(plain, GENERIC_READ, FILE_SHARE_READ));
+        EXPECT_TRUE(opened);
+        // Both levels below the test folder are held, none refused as a link.
+        THeldLevels held;
+        EXPECT_TRUE(held.hold(level, dir_));
+        EXPECT_EQ(held.count(), 2u);
+    }
+}
+
 // A name that is taken between the removal and the create is a failure, not
 // a file to write through.
 TEST_F(PlantedNames, ANameTakenAgainIsAFailure) {
