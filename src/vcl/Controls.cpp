@@ -9,7 +9,12 @@
 
 namespace {
 
-const wchar_t kObjectProp[] = L"VclObject";
+// The controls that have a window, by window: the messages that name a child
+// window (WM_COMMAND, WM_CTLCOLOR..., WM_SETCURSOR) find its control here. A
+// window property would do as well, but under Wine each lookup of one is a
+// round trip to the window server, and these messages come with every paint
+// and every move of the mouse. GUI thread only.
+std::vector<std::pair<HWND, TControl*>> windowedControls;
 // The control's name as a global atom, so that a test driver in another
 // process can find a control by name (GetPropW + GlobalGetAtomNameW).
 const wchar_t kNameProp[] = L"VclName";
@@ -67,8 +72,10 @@ TControl::TControl(TWinControl* parent, const wchar_t* name)
     : parent_(parent), name_(name ? name : L""), dpi_(parent ? parent->Dpi() : kDesignDpi) {}
 
 TControl::~TControl() {
+    windowedControls.erase(std::remove_if(windowedControls.begin(), windowedControls.end(),
+                                          [this](const std::pair<HWND, TControl*>& e) { return e.second == this; }),
+                           windowedControls.end());
     if (hwnd_) {
-        RemovePropW(hwnd_, kObjectProp);
         RemovePropW(hwnd_, kNameProp);
         DestroyWindow(hwnd_);
     }
@@ -94,7 +101,7 @@ void TControl::createWindow() {
                             this);
     if (!hwnd_) return;
     text_.clear();
-    SetPropW(hwnd_, kObjectProp, this);
+    windowedControls.emplace_back(hwnd_, this);
     if (!name_.empty()) {
         nameAtom_ = GlobalAddAtomW(name_.c_str());
         SetPropW(hwnd_, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(nameAtom_)));
@@ -127,7 +134,10 @@ void TControl::windowCreated() {
 }
 
 TControl* TControl::fromHandle(HWND hwnd) {
-    return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kObjectProp)) : nullptr;
+    if (!hwnd) return nullptr;
+    for (const auto& e : windowedControls)
+        if (e.first == hwnd) return e.second;
+    return nullptr;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -584,6 +594,13 @@ void TMemo::appendNow(const UnicodeString& text) {
     SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     if (from != end || to != end) SendMessageW(hwnd_, EM_SETSEL, end, end);
     SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TMemo::Clear() {
+    // An empty pane is left alone: told to be empty, the edit control draws
+    // itself and its scroll bar again.
+    if (hwnd_ ? GetWindowTextLengthW(hwnd_) == 0 : text_.empty()) return;
+    SetCaption(UnicodeString());
 }
 
 void TMemo::addLine(const UnicodeString& line) {

@@ -286,7 +286,7 @@ public:
     void beginUpdate();
     void endUpdate();
     static void flushAllPending();
-    void Clear() { SetCaption(UnicodeString()); }
+    void Clear();
     int lineCount() const;
 
 protected:
