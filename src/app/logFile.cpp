@@ -51,12 +51,8 @@ bool TLogFile::start(const UnicodeString& path, bool append, const UnicodeString
     // with administrator rights neither does a level that others could
     // change (and so swap for a link later).
     const UnicodeString folder = ExtractFilePath(path_);
-    const auto changeableByOthers = [&folder] {
-        const TWindowsFolders windows;
-        return firstUnsafeLevel(folder, [&windows](const UnicodeString& level) { return windows.protect(level); })
-                   .fault != LevelFault::none;
-    };
-    if (!firstLinkedLevel(folder).empty() || (judgeRights && changeableByOthers())) {
+    if (!firstLinkedLevel(folder).empty() ||
+        (judgeRights && firstUnsafeLevel(folder, TWindowsFolders()).fault != LevelFault::none)) {
         linked_ = true;
         failed_ = true;
         return false;

@@ -55,7 +55,5 @@ std::wstring installFolderRights(const InstallFolders& f) {
 std::wstring lispScriptRights(bool allUsers) { return allUsers ? readOnlyForUsersFileRights : std::wstring(); }
 
 bool restartDeletionSafe(const UnicodeString& file) {
-    const TWindowsFolders windows;
-    return onlyAdministratorsWrite(ExtractFilePath(file),
-                                   [&windows](const UnicodeString& level) { return windows.protect(level); });
+    return onlyAdministratorsWrite(ExtractFilePath(file), TWindowsFolders());
 }

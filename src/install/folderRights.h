@@ -28,6 +28,8 @@ public:
     bool protect(const UnicodeString& folder) const;
     // The same for the program-files folders alone (insideProgramFiles).
     bool inProgramFiles(const UnicodeString& folder) const;
+    // protect, as the level judgements (firstUnsafeLevel) ask it.
+    bool operator()(const UnicodeString& folder) const { return protect(folder); }
 
 private:
     UnicodeString programFiles_, programFilesX86_, programFilesNative_, windows_;

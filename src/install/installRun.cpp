@@ -261,8 +261,7 @@ UnicodeString linkedFolderOf(const InstallFolders& f) {
 
 UnicodeString changeableFolderOf(const InstallFolders& f, int privileges) {
     if (privileges != 1 || !linkedFolderOf(f).empty()) return UnicodeString();
-    const TWindowsFolders windows;
-    const auto isProtected = [&windows](const UnicodeString& level) { return windows.protect(level); };
+    const TWindowsFolders isProtected;
     UnsafeLevel unsafe = firstUnsafeLevel(f.installDir + L"support\\", isProtected);
     // A per-user folder that the user's registry may have put anywhere is
     // judged as an installation folder there would be.
@@ -371,9 +370,7 @@ void removeMadeFolders(Run& run);
 bool checkMadeLevels(Run& run) {
     holdFolders(run);
     if (run.request.privileges != 1) return true;
-    const TWindowsFolders windows;
-    const UnsafeLevel unsafe = firstUnsafeLevel(run.f.installDir + L"support\\",
-                                                [&windows](const UnicodeString& level) { return windows.protect(level); });
+    const UnsafeLevel unsafe = firstUnsafeLevel(run.f.installDir + L"support\\", TWindowsFolders());
     if (unsafe.fault == LevelFault::none) return true;
     refuse(run, stringRes[unsafe.fault == LevelFault::link ? msgFolderIsLink : msgFolderOthersCanChange] + unsafe.level,
            InstallResult::folderNotWritable);

@@ -271,9 +271,10 @@ UniqueFileHandle openLevel(const UnicodeString& path) {
 bool isLink(HANDLE level) {
     bool link = true;
     if (linkByTag(level, link)) return link;
+    // Without the tag (XP) every reparse point counts as a link.
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(level, &info)) return true;
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && namesAnotherPlace(reparseTagOf(level));
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The owner and DACL of an open level; empty when they cannot be read.
